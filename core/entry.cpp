@@ -1,0 +1,99 @@
+#include "core/entry.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/clock.h"
+#include "core/factory.h"
+#include "core/fatal.h"
+#include "core/plugin.h"
+#include "core/script.h"
+#include "platform/archive.h"
+#include "platform/display.h"
+#include "platform/music.h"
+
+#if defined(__clang__)
+#define TARNU_COMPILER "clang " __clang_version__
+#elif defined(__GNUC__)
+#define TARNU_COMPILER "gcc " __VERSION__
+#else
+#define TARNU_COMPILER "unknown compiler"
+#endif
+
+ent_SceneTable::ent_SceneTable() = default;
+ent_SceneTable::~ent_SceneTable() = default;
+
+namespace {
+
+constexpr const char* kArchiveFile = "tarnu.dat";
+constexpr const char* kMusicFile = "tarnu.mp3";
+constexpr int32_t kDisplayWidth = 640;
+constexpr int32_t kDisplayHeight = 480;
+
+void BuildScene(ent_SceneTable& scenes, const ent_Section& section) {
+  std::printf(" -> plg_Compile(%.*s);\n", int(section.name.size()), section.name.data());
+  std::fflush(stdout);
+  std::unique_ptr<Definition> list = plg_Compile(section.name, nullptr);
+  if (!list)
+    plg_BuildError("plg_Compile(): section '%.*s' is missing or empty", int(section.name.size()),
+                   section.name.data());
+  plg_SetSection(list.get());
+  PlugIn* root = plg_Get(list.get(), "output");
+  auto key = static_cast<unsigned char>(section.key);
+  scenes.lists[key] = std::move(list);
+  scenes.roots[key] = root;
+  root->RequestStream(0, 0);
+}
+
+PlugIn* RootOf(const ent_SceneTable& scenes, char key) { return scenes.roots[static_cast<unsigned char>(key)]; }
+
+void ShowFrame(PlugIn* root, int64_t& frames, const ent_Hooks& hooks) {
+  root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+  frames++;
+  if (hooks.frameShown) hooks.frameShown();
+}
+
+}  // namespace
+
+void ent_PrintBanner() {
+  std::printf("\n\u2591\u2592\u2593 OOP-Kolmar32b (Linux/v1.01 %s)\n\n", TARNU_COMPILER);
+  std::fflush(stdout);
+}
+
+void ent_BuildScenes(ent_SceneTable& scenes) {
+  for (const ent_Section& section : ent_Sections) BuildScene(scenes, section);
+}
+
+void ent_FrameLoop(const ent_SceneTable& scenes, Timeline& timeline, int64_t& frames, const ent_Hooks& hooks) {
+  auto hasScene = [&](char key) { return RootOf(scenes, key) != nullptr; };
+  auto observe = [&](const Timeline& state, const tml_Event& event) {
+    if (hooks.event) hooks.event(frames, state.position, event);
+  };
+  for (;;) {
+    ShowFrame(RootOf(scenes, timeline.current), frames, hooks);
+    if (scr_ReadKey() == ent_Escape) return;
+    if (!tml_Step(timeline, hasScene, observe)) return;
+  }
+}
+
+int ent_Show(const ent_Hooks& hooks) {
+  ent_PrintBanner();
+  dat_InitFileSystem(kArchiveFile);
+  mzx_LoadMP3(kMusicFile);
+  tim_Speed = 1;
+  ent_SceneTable scenes;
+  ent_BuildScenes(scenes);
+
+  scr_Open(kDisplayWidth, kDisplayHeight);
+  tim_Speed = 1;
+  tim_Base = tim_Now();
+  Timeline timeline;
+  int64_t frames = 0;
+  ShowFrame(RootOf(scenes, timeline.current), frames, hooks);
+  tim_Base = tim_Now();
+
+  ent_FrameLoop(scenes, timeline, frames, hooks);
+  mzx_Free();
+  scr_Close();
+  return 0;
+}

@@ -1,0 +1,66 @@
+#include "core/factory.h"
+
+#include "core/fatal.h"
+#include "core/plugin.h"
+#include "core/script.h"
+
+namespace {
+
+template <class Kind>
+PlugIn* Construct(Definition& definition) {
+  return new Kind(definition);
+}
+
+const plg_Type* FindType(std::string_view word) {
+  for (const plg_Type& type : plg_Types)
+    if (type.word == word) return &type;
+  return nullptr;
+}
+
+Definition* FindLabel(Definition* list, std::string_view label) {
+  for (Definition* record = list; record; record = record->next.get())
+    if (record->label == label) return record;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::array<plg_Type, 20> plg_Types = {{
+    {"loop", nullptr},
+    {"object", nullptr},
+    {"texture", nullptr},
+    {"screen", nullptr},
+    {"mirror", nullptr},
+    {"zoomer", nullptr},
+    {"oscilator", nullptr},
+    {"constant", nullptr},
+    {"window", nullptr},
+    {"mixer", nullptr},
+    {"path", nullptr},
+    {"key", nullptr},
+    {"fork", nullptr},
+    {"mouse", nullptr},
+    {"selector", nullptr},
+    {"blender", nullptr},
+    {"shift", nullptr},
+    {"metagram", nullptr},
+    {"cache", nullptr},
+    {"scene", nullptr},
+}};
+
+PlugIn* plg_Get(Definition* list, std::string_view label) {
+  Definition* definition = FindLabel(list, label);
+  if (!definition) plg_BuildError("plg_Get(): label '%.*s' doesn't exists", int(label.size()), label.data());
+  const plg_Type* type = FindType(definition->type);
+  if (!type) plg_BuildError("plg_Get(): plugin '%s' doesn't exists", definition->type.c_str());
+  if (definition->binding == 2 && definition->instance) return definition->instance.get();
+  if (!type->construct)
+    plg_BuildError("plg_Get(): plugin '%s' is not built into this engine yet", definition->type.c_str());
+  if (definition->building)
+    plg_BuildError("plg_Get(): label '%s' refers to itself", definition->label.c_str());
+
+  definition->building = true;
+  PlugIn* plugIn = type->construct(*definition);
+  definition->building = false;
+  return plugIn;
+}

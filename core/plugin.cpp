@@ -1,0 +1,48 @@
+#include "core/plugin.h"
+
+#include "core/fatal.h"
+#include "core/script.h"
+
+namespace {
+
+// How many requests are under way on the engine's one thread.
+int requestDepth = 0;
+
+class RequestScope {
+ public:
+  RequestScope() {
+    if (++requestDepth > PlugIn::kMaxRequestDepth)
+      plg_RequestError("requests nest too deeply: the graph requests itself without a loop");
+  }
+  ~RequestScope() { --requestDepth; }
+};
+
+}  // namespace
+
+PlugIn::PlugIn(Definition& built) : definition(&built), next(std::move(built.instance)) {
+  built.instance.reset(this);
+}
+
+PlugIn::PlugIn() : definition(nullptr) {}
+
+PlugIn::~PlugIn() = default;
+
+float PlugIn::RequestValue() {
+  RequestScope scope;
+  return AnswerValue();
+}
+
+Bitmap* PlugIn::RequestStream(int32_t width, int32_t height) {
+  RequestScope scope;
+  return AnswerStream(width, height);
+}
+
+float Stream::AnswerValue() { plg_RequestError("value request on stream plugin"); }
+
+Bitmap* Value::AnswerStream(int32_t, int32_t) { plg_RequestError("stream request on value plugin"); }
+
+PlugIn* plg_Own(Definition& owner, PlugIn* plugIn) {
+  plugIn->next = std::move(owner.owned);
+  owner.owned.reset(plugIn);
+  return plugIn;
+}

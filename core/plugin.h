@@ -1,0 +1,58 @@
+// The plug-in classes. A Stream answers a stream request (width, height) with an 8-bit Bitmap of
+// that size owned by itself or by the plug-in it passes it on from; a Value answers a value request
+// with a float. Requests enter through RequestStream / RequestValue, which bound how deeply they
+// nest (a graph that requests itself without a Loop to break the cycle ends with a request error);
+// each class answers in AnswerStream / AnswerValue. Asking a Stream for a value, or a Value for a
+// stream, is a request error. A plug-in owns the plug-in in its next field.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct Bitmap;
+struct Definition;
+
+class PlugIn {
+ public:
+  virtual ~PlugIn();
+  PlugIn(const PlugIn&) = delete;
+  PlugIn& operator=(const PlugIn&) = delete;
+
+  float RequestValue();
+  Bitmap* RequestStream(int32_t width, int32_t height);
+
+  // The definition this plug-in was built from; none for plug-ins made for a parameter value.
+  Definition* const definition;
+  // The plug-in built before this one from the same definition, or the next member of a
+  // definition's parameter chain. Owned.
+  std::unique_ptr<PlugIn> next;
+
+  // Deepest nesting of requests before the graph is taken to request itself.
+  static constexpr int kMaxRequestDepth = 2000;
+
+ protected:
+  // A plug-in built from a definition: it takes over the definition's previous instance as next
+  // and becomes the definition's instance before the derived class reads its parameters, so a
+  // '='-bound label that refers back to itself gets the plug-in under construction.
+  explicit PlugIn(Definition& built);
+  // A plug-in made for a parameter value; the reader puts it on the definition's parameter chain.
+  PlugIn();
+
+  virtual float AnswerValue() = 0;
+  virtual Bitmap* AnswerStream(int32_t width, int32_t height) = 0;
+};
+
+class Stream : public PlugIn {
+ protected:
+  using PlugIn::PlugIn;
+  float AnswerValue() final;  // request error "value request on stream plugin"
+};
+
+class Value : public PlugIn {
+ protected:
+  using PlugIn::PlugIn;
+  Bitmap* AnswerStream(int32_t width, int32_t height) final;  // "stream request on value plugin"
+};
+
+// Puts plugIn in front of the definition's parameter chain, which then owns it.
+PlugIn* plg_Own(Definition& owner, PlugIn* plugIn);

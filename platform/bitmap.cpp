@@ -1,0 +1,68 @@
+#include "platform/bitmap.h"
+
+#include <cstring>
+
+#include "platform/display.h"
+
+Bitmap* bmp_Create(int32_t width, int32_t height) {
+  auto* bitmap = new Bitmap;
+  bitmap->surface = scr_CreateSurface(width, height);
+  bitmap->width = bitmap->surface->width;
+  bitmap->height = bitmap->surface->height;
+  bitmap->pixels = bitmap->surface->pixels;
+  return bitmap;
+}
+
+int bmp_Destroy(Bitmap* bitmap) {
+  if (bitmap) scr_DestroySurface(bitmap->surface);
+  delete bitmap;
+  return 1;
+}
+
+int bmp_Scale(const Bitmap& source, Bitmap& target) {
+  if (target.width <= 0 || target.height <= 0) return 1;
+  double rx = double(source.width) / double(target.width);
+  double ry = double(source.height) / double(target.height);
+  for (int32_t i = 0; i < target.height; i++) {
+    const uint8_t* sourceRow = source.pixels + int32_t(ry * i) * source.width;
+    uint8_t* targetRow = target.pixels + i * target.width;
+    for (int32_t j = 0; j < target.width; j++) targetRow[j] = sourceRow[int32_t(rx * j)];
+  }
+  return 1;
+}
+
+namespace {
+
+// Origins and sizes come from scripts; 64-bit arithmetic keeps the clipping free of overflow.
+bool OriginBeyondEdge(const Bitmap& source, const Bitmap& target, int64_t sx, int64_t sy, int64_t dx,
+                      int64_t dy) {
+  return sx > source.width || sy > source.height || dx > target.width || dy > target.height;
+}
+
+void ClipRectangle(const Bitmap& source, const Bitmap& target, int64_t& sx, int64_t& sy, int64_t& dx,
+                   int64_t& dy, int64_t& w, int64_t& h) {
+  if (sx < 0) dx -= sx, sx = 0;
+  if (sy < 0) dy -= sy, sy = 0;
+  if (dx < 0) sx -= dx, dx = 0;
+  if (dy < 0) sy -= dy, dy = 0;
+  if (sx + w > source.width) w = source.width - sx;
+  if (sy + h > source.height) h = source.height - sy;
+  if (dx + w > target.width) w = target.width - dx;
+  if (dy + h > target.height) h = target.height - dy;
+}
+
+}  // namespace
+
+int bmp_Blit(const Bitmap& source, Bitmap& target, int32_t sourceX, int32_t sourceY, int32_t targetX,
+             int32_t targetY, int32_t width, int32_t height) {
+  int64_t sx = sourceX, sy = sourceY, dx = targetX, dy = targetY, w = width, h = height;
+  if (OriginBeyondEdge(source, target, sx, sy, dx, dy)) return 0;
+  ClipRectangle(source, target, sx, sy, dx, dy, w, h);
+  if (OriginBeyondEdge(source, target, sx, sy, dx, dy)) return 0;
+  ClipRectangle(source, target, sx, sy, dx, dy, w, h);
+  if (w <= 0) return 1;
+  for (int64_t r = 0; r < h; r++)
+    std::memmove(target.pixels + (dy + r) * target.width + dx, source.pixels + (sy + r) * source.width + sx,
+                 size_t(w));
+  return 1;
+}

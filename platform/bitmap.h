@@ -1,0 +1,32 @@
+// Bitmap: an 8-bit image whose pixels are intensities 0-255, rows top first with the pitch equal to
+// the width. The pixel memory belongs to a display surface (it stays at one address for the
+// bitmap's life) and starts cleared to 0. A bitmap belongs to the plug-in that created it;
+// requesters borrow it and never destroy it.
+#pragma once
+
+#include <cstdint>
+
+struct scr_Surface;
+
+struct Bitmap {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t* pixels = nullptr;
+  scr_Surface* surface = nullptr;
+
+  uint8_t& at(int32_t x, int32_t y) { return pixels[y * width + x]; }
+  uint8_t at(int32_t x, int32_t y) const { return pixels[y * width + x]; }
+};
+
+Bitmap* bmp_Create(int32_t width, int32_t height);
+int bmp_Destroy(Bitmap* bitmap);
+
+// Fills all of target from source by nearest-neighbour sampling: target (j, i) takes source
+// (trunc(j * sw / tw), trunc(i * sh / th)), the ratios computed once in double.
+int bmp_Scale(const Bitmap& source, Bitmap& target);
+
+// Copies the w x h rectangle at (sx, sy) of source to (dx, dy) of target, clipped to both.
+// Returns 0 (copying nothing) when an origin lies beyond the right or bottom edge of its bitmap.
+// A negative origin moves both origins but does not shorten w or h; only far edges cut the size.
+int bmp_Blit(const Bitmap& source, Bitmap& target, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
+             int32_t w, int32_t h);

@@ -1,0 +1,60 @@
+#include "platform/display.h"
+
+#include <algorithm>
+
+namespace {
+
+// The layer's module-wide state: the installed console, its open flag and the shared palette.
+DisplayBackend* backend = nullptr;
+bool consoleOpen = false;
+scr_Palette palette{};
+
+}  // namespace
+
+void scr_SetBackend(DisplayBackend* newBackend) {
+  backend = newBackend;
+  consoleOpen = false;
+}
+
+int scr_Open(int32_t width, int32_t height) {
+  if (consoleOpen) return 1;
+  if (backend) backend->Open(width, height);
+  consoleOpen = true;
+  return 1;
+}
+
+int scr_Close() {
+  if (!consoleOpen) return 1;
+  if (backend) backend->Close();
+  consoleOpen = false;
+  return 1;
+}
+
+bool scr_IsOpen() { return consoleOpen; }
+
+int scr_ReadKey() { return backend ? backend->ReadKey() : 0; }
+
+scr_Surface* scr_CreateSurface(int32_t width, int32_t height) {
+  auto* surface = new scr_Surface;
+  surface->width = std::max(width, 0);
+  surface->height = std::max(height, 0);
+  size_t bytes = size_t(surface->width) * size_t(surface->height);
+  // One spare byte keeps the address valid (and distinct) for an empty surface.
+  surface->memory = std::make_unique<uint8_t[]>(bytes + 1);
+  surface->pixels = surface->memory.get();
+  return surface;
+}
+
+void scr_DestroySurface(scr_Surface* surface) { delete surface; }
+
+void scr_Present(scr_Surface* surface) {
+  if (backend && surface) backend->Present(surface->pixels, surface->width, surface->height, palette);
+}
+
+void scr_SetPalette(const uint32_t* entries, scr_Surface*) {
+  std::copy_n(entries, palette.size(), palette.begin());
+}
+
+const scr_Palette& scr_CurrentPalette() { return palette; }
+
+float scr_Mouse(int) { return 0; }

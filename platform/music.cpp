@@ -1,0 +1,55 @@
+#include "platform/music.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/clock.h"
+
+namespace {
+
+// Stereo 16-bit frames of 4 bytes at 44100 Hz: 44.1 frames a millisecond.
+constexpr double kFramesPerMs = 44.1;
+constexpr int32_t kBytesPerFrame = 4;
+
+VirtualMusic builtIn;
+MusicBackend* player = &builtIn;
+
+}  // namespace
+
+void VirtualMusic::Play() {
+  playing_ = true;
+  playMs_ = tim_Now();
+}
+
+int32_t VirtualMusic::Position() {
+  if (!playing_) return 0;
+  double frames = std::floor((tim_Now() - playMs_) * kFramesPerMs);
+  return kBytesPerFrame * static_cast<int32_t>(frames);
+}
+
+void mzx_SetBackend(MusicBackend* backend) { player = backend ? backend : &builtIn; }
+
+int mzx_LoadMP3(const char* path) {
+  std::printf(" -> mzx_LoadMP3(%s);\n", path);
+  std::fflush(stdout);
+  if (auto error = player->Load(path)) {
+    std::printf("Error(%d): %s\n", error->code, error->text.c_str());
+    player->Free();
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  return 1;
+}
+
+int mzx_Play() {
+  player->Play();
+  return 1;
+}
+
+int32_t mzx_GetPosition() { return player->Position(); }
+
+int mzx_Free() {
+  player->Free();
+  return 1;
+}

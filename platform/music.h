@@ -1,0 +1,46 @@
+// Music playback: loads "tarnu.mp3" without starting it, starts it when the show asks, and reports
+// how far it has played in bytes of decoded 16-bit stereo sound at 44100 Hz (176,400 bytes a
+// second), the unit of the show's timeline. The player is a MusicBackend installed by the program.
+// A failure to load prints "Error(%d): %s" with the player's code and ends the process with
+// status 0, before anything is shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct mzx_Error {
+  int code;
+  std::string text;  // "Can't initialize device" or "Can't play the file"
+};
+
+class MusicBackend {
+ public:
+  virtual ~MusicBackend() = default;
+  virtual std::optional<mzx_Error> Load(const char* path) = 0;
+  virtual void Play() = 0;
+  virtual int32_t Position() = 0;  // bytes of decoded sound played so far
+  virtual void Free() = 0;
+};
+
+// The silent player: needs no file; from Play on its position follows the scene clock's tim_Now()
+// at 44.1 stereo samples per millisecond, 4 * floor((now - play) * 44.1) bytes, 0 before.
+class VirtualMusic : public MusicBackend {
+ public:
+  std::optional<mzx_Error> Load(const char*) override { return std::nullopt; }
+  void Play() override;
+  int32_t Position() override;
+  void Free() override {}
+
+ private:
+  bool playing_ = false;
+  double playMs_ = 0;
+};
+
+// Installs the player (not owned); nullptr restores the built-in VirtualMusic.
+void mzx_SetBackend(MusicBackend* backend);
+
+int mzx_LoadMP3(const char* path);  // prints " -> mzx_LoadMP3(path);"
+int mzx_Play();
+int32_t mzx_GetPosition();
+int mzx_Free();

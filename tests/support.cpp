@@ -1,0 +1,87 @@
+#include "tests/support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarnu-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::Write(const std::string& name, const std::string& contents) const {
+  std::filesystem::path file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << contents;
+  return file;
+}
+
+namespace {
+
+void AppendLittle32(std::string& bytes, uint32_t value) {
+  for (int i = 0; i < 4; i++) bytes += char(value >> (8 * i) & 0xff);
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  std::array<char, 4096> buffer;
+  ssize_t got;
+  while ((got = read(fd, buffer.data(), buffer.size())) > 0) text.append(buffer.data(), size_t(got));
+  return text;
+}
+
+}  // namespace
+
+std::string MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string bytes;
+  AppendLittle32(bytes, uint32_t(entries.size()));
+  uint32_t offset = uint32_t(4 + 24 * entries.size());
+  for (const auto& [name, data] : entries) {
+    AppendLittle32(bytes, offset);
+    std::string field = name;
+    field.resize(20, '\0');
+    bytes += field;
+    offset += uint32_t(data.size());
+  }
+  for (const auto& entry : entries) bytes += entry.second;
+  return bytes;
+}
+
+RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir) {
+  std::string command = "cd '" + dir.string() + "' && '" TARNU_BINARY "' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, "popen failed"};
+  std::string output = ReadAll(fileno(pipe));
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+RunResult RunInChildImpl(void (*trampoline)(void*), void* context) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, "pipe failed"};
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    trampoline(context);
+    std::fflush(stdout);
+    _exit(100);  // the body was expected to end the process itself
+  }
+  close(fds[1]);
+  std::string output = ReadAll(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}

@@ -1,0 +1,45 @@
+// Test helpers: scratch directories, fixture files and archives, and running the tarnu binary.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path Write(const std::string& name, const std::string& contents) const;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The bytes of an archive holding the given (name, data) entries in that order.
+std::string MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries);
+
+struct RunResult {
+  int status;
+  std::string output;  // standard output and standard error, interleaved
+};
+
+// Runs the tarnu binary with the given arguments in directory dir.
+RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir);
+
+// Runs a statement in a child process that ends through exit; returns its status and standard output.
+template <class Body>
+RunResult RunInChild(Body body);
+
+RunResult RunInChildImpl(void (*trampoline)(void*), void* context);
+
+template <class Body>
+RunResult RunInChild(Body body) {
+  return RunInChildImpl([](void* context) { (*static_cast<Body*>(context))(); }, &body);
+}
