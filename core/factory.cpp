@@ -1,8 +1,10 @@
 #include "core/factory.h"
 
 #include "core/fatal.h"
+#include "core/params.h"
 #include "core/plugin.h"
 #include "core/script.h"
+#include "plugins/image/screen.h"
 
 namespace {
 
@@ -29,11 +31,11 @@ const std::array<plg_Type, 20> plg_Types = {{
     {"loop", nullptr},
     {"object", nullptr},
     {"texture", nullptr},
-    {"screen", nullptr},
+    {"screen", Construct<Screen>},
     {"mirror", nullptr},
     {"zoomer", nullptr},
     {"oscilator", nullptr},
-    {"constant", nullptr},
+    {"constant", Construct<Constant>},
     {"window", nullptr},
     {"mixer", nullptr},
     {"path", nullptr},

@@ -22,7 +22,7 @@ class PlugIn {
   Bitmap* RequestStream(int32_t width, int32_t height);
 
   // The definition this plug-in was built from; none for plug-ins made for a parameter value.
-  Definition* const definition;
+  Definition* definition;
   // The plug-in built before this one from the same definition, or the next member of a
   // definition's parameter chain. Owned.
   std::unique_ptr<PlugIn> next;
