@@ -30,21 +30,6 @@ constexpr const char* kMusicFile = "tarnu.mp3";
 constexpr int32_t kDisplayWidth = 640;
 constexpr int32_t kDisplayHeight = 480;
 
-void BuildScene(ent_SceneTable& scenes, const ent_Section& section) {
-  std::printf(" -> plg_Compile(%.*s);\n", int(section.name.size()), section.name.data());
-  std::fflush(stdout);
-  std::unique_ptr<Definition> list = plg_Compile(section.name, nullptr);
-  if (!list)
-    plg_BuildError("plg_Compile(): section '%.*s' is missing or empty", int(section.name.size()),
-                   section.name.data());
-  plg_SetSection(list.get());
-  PlugIn* root = plg_Get(list.get(), "output");
-  auto key = static_cast<unsigned char>(section.key);
-  scenes.lists[key] = std::move(list);
-  scenes.roots[key] = root;
-  root->RequestStream(0, 0);
-}
-
 PlugIn* RootOf(const ent_SceneTable& scenes, char key) { return scenes.roots[static_cast<unsigned char>(key)]; }
 
 void ShowFrame(PlugIn* root, int64_t& frames, const ent_Hooks& hooks) {
@@ -60,8 +45,25 @@ void ent_PrintBanner() {
   std::fflush(stdout);
 }
 
+ent_Scene ent_BuildSection(std::string_view name) {
+  ent_Scene scene;
+  scene.list = plg_Compile(name, nullptr);
+  if (!scene.list) plg_BuildError("plg_Compile(): section '%.*s' is missing or empty", int(name.size()), name.data());
+  plg_SetSection(scene.list.get());
+  scene.root = plg_Get(scene.list.get(), "output");
+  scene.root->RequestStream(0, 0);
+  return scene;
+}
+
 void ent_BuildScenes(ent_SceneTable& scenes) {
-  for (const ent_Section& section : ent_Sections) BuildScene(scenes, section);
+  for (const ent_Section& section : ent_Sections) {
+    std::printf(" -> plg_Compile(%.*s);\n", int(section.name.size()), section.name.data());
+    std::fflush(stdout);
+    auto key = static_cast<unsigned char>(section.key);
+    ent_Scene scene = ent_BuildSection(section.name);
+    scenes.lists[key] = std::move(scene.list);
+    scenes.roots[key] = scene.root;
+  }
 }
 
 void ent_FrameLoop(const ent_SceneTable& scenes, Timeline& timeline, int64_t& frames, const ent_Hooks& hooks) {

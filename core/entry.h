@@ -50,7 +50,17 @@ struct ent_Hooks {
 // "░▒▓ OOP-Kolmar32b (Linux/v1.01 <compiler>)" between two empty lines.
 void ent_PrintBanner();
 
-// Compiles every section and builds its root with one prepare request.
+// One compiled section and its root.
+struct ent_Scene {
+  std::unique_ptr<Definition> list;
+  PlugIn* root = nullptr;
+};
+
+// Compiles a section, points its records at their section, builds the root "output" and makes
+// one prepare request on it. A section without definitions is a build error.
+ent_Scene ent_BuildSection(std::string_view name);
+
+// Builds every section of the show, printing " -> plg_Compile(NAME);" before each.
 void ent_BuildScenes(ent_SceneTable& scenes);
 
 // The whole show, start-up to shutdown; returns the process status 0.

@@ -39,7 +39,7 @@ struct Lexer {
   void ReadNumber() {
     number = 0;
     double divisor = 0;
-    for (char c = Peek(); IsDigit(c) || c == '.'; c = Peek(), at++) {
+    for (char c = Peek(); IsDigit(c) || c == '.'; at++, c = Peek()) {
       if (c == '.') {
         divisor = 10;
       } else if (divisor == 0) {
@@ -55,7 +55,7 @@ struct Lexer {
   void ReadWord() {
     identifier.clear();
     identifier += text[at++];
-    for (char c = Peek(); IsLetter(c) || IsDigit(c); c = Peek(), at++)
+    for (char c = Peek(); IsLetter(c) || IsDigit(c); at++, c = Peek())
       if (identifier.size() < kMaxIdentifier) identifier += c;
     token = Token::Identifier;
     if (identifier == "e") token = Token::Number, number = float(std::exp(1.0));

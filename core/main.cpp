@@ -1,58 +1,49 @@
-// The tarnu command line: plays the show (the default), or renders it offline on a virtual clock.
-#include <unistd.h>
-
+// The tarnu command line: parses the commands and their options and runs them.
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <string>
 
-#include "core/clock.h"
-#include "core/entry.h"
-#include "core/timeline.h"
-#include "platform/display.h"
-#include "platform/music.h"
+#include "core/commands.h"
 
 namespace {
 
-struct PlayOptions {
-  std::string dir = ".";
-};
+constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
 
-struct RenderOptions {
-  std::string output;
-  std::string dir = ".";
-  double fps = 60;
-  bool trace = false;
-};
-
-// The show reads its files from the current directory.
-void EnterDirectory(const std::string& dir) {
-  if (chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "tarnu: can't enter the directory '%s'\n", dir.c_str());
-    std::exit(1);
-  }
+void AddRender(CLI::App& app, cmd_RenderOptions& render) {
+  CLI::App* command = app.add_subcommand(
+      "render", "Run the whole show offline on a virtual clock that advances 1000/FPS ms after every frame.");
+  command->add_option("OUT", render.output, "Video file to write (not available yet)");
+  command->add_option("--dir", render.dir, kDirHelp)->capture_default_str();
+  command->add_option("--fps", render.fps, "Frames per second of the virtual clock")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 1000.0));
+  command->add_flag("--trace", render.trace,
+                    "Print one line per timeline event: <frame> <music position> <event>, the event\n"
+                    "being play, scene K, speed S, fade or end");
 }
 
-int RunPlay(const PlayOptions& options) {
-  EnterDirectory(options.dir);
-  tim_UseRealClock();
-  return ent_Show({});
+void AddShot(CLI::App& app, cmd_ShotOptions& shot) {
+  CLI::App* command = app.add_subcommand(
+      "shot", "Build one section as the show does and save the frame it shows at a given time.");
+  command->add_option("SECTION", shot.section, "Section of tarnu.plg, e.g. intro.plg")->required();
+  command->add_option("OUT", shot.output, "PNG file: the frame in the colours the display shows")->required();
+  command->add_option("--dir", shot.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
+  command->add_option("--time", shot.seconds, "Scene time of the saved frame, in seconds")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 86400.0));
+  command->add_option("--fps", shot.fps, "Frames shown per second of scene time on the way there")
+      ->capture_default_str()
+      ->check(CLI::Range(1.0, 1000.0));
+  command->add_option("--raw", shot.raw, "Also save the frame's intensities as a binary PGM");
 }
 
-int RunRender(const RenderOptions& options) {
-  if (!options.output.empty()) {
-    std::fprintf(stderr, "tarnu: video output is not available yet; run 'tarnu render' without OUT\n");
-    return 1;
-  }
-  EnterDirectory(options.dir);
-  tim_UseVirtualClock();
-  int64_t shown = 0;
-  ent_Hooks hooks;
-  hooks.frameShown = [&] { tim_SetVirtual(double(++shown) * 1000.0 / options.fps); };
-  if (options.trace)
-    hooks.event = [](int64_t frame, int32_t position, const tml_Event& event) {
-      std::printf("%lld %d %s\n", static_cast<long long>(frame), position, tml_Describe(event).c_str());
-    };
-  return ent_Show(hooks);
+void AddProbe(CLI::App& app, cmd_ProbeOptions& probe) {
+  CLI::App* command = app.add_subcommand(
+      "probe", "Print the value of one label of a section at given scene times: '<time> <value>' lines.");
+  command->add_option("SECTION", probe.section, "Section of tarnu.plg, e.g. intro.plg")->required();
+  command->add_option("LABEL", probe.label, "Label of a value plug-in in that section")->required();
+  command->add_option("--dir", probe.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
+  command->add_option("--times", probe.times, "Scene times in seconds, comma-separated")
+      ->delimiter(',')
+      ->capture_default_str();
 }
 
 }  // namespace
@@ -65,25 +56,19 @@ int main(int argc, char** argv) {
                "tarnu"};
   app.require_subcommand(0, 1);
 
-  PlayOptions play;
+  cmd_PlayOptions play;
   CLI::App* playCommand = app.add_subcommand("play", "Play the show (the default command).");
-  playCommand->add_option("--dir", play.dir, "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3")
-      ->capture_default_str();
-
-  RenderOptions render;
-  CLI::App* renderCommand = app.add_subcommand(
-      "render", "Run the whole show offline on a virtual clock that advances 1000/FPS ms after every frame.");
-  renderCommand->add_option("OUT", render.output, "Video file to write (not available yet)");
-  renderCommand->add_option("--dir", render.dir, "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3")
-      ->capture_default_str();
-  renderCommand->add_option("--fps", render.fps, "Frames per second of the virtual clock")
-      ->capture_default_str()
-      ->check(CLI::Range(1.0, 1000.0));
-  renderCommand->add_flag("--trace", render.trace,
-                          "Print one line per timeline event: <frame> <position> <event>, where event is\n"
-                          "play, scene K, speed S, fade or end");
+  playCommand->add_option("--dir", play.dir, kDirHelp)->capture_default_str();
+  cmd_RenderOptions render;
+  AddRender(app, render);
+  cmd_ShotOptions shot;
+  AddShot(app, shot);
+  cmd_ProbeOptions probe;
+  AddProbe(app, probe);
 
   CLI11_PARSE(app, argc, argv);
-  if (renderCommand->parsed()) return RunRender(render);
-  return RunPlay(play);
+  if (app.got_subcommand("render")) return cmd_Render(render);
+  if (app.got_subcommand("shot")) return cmd_Shot(shot);
+  if (app.got_subcommand("probe")) return cmd_Probe(probe);
+  return cmd_Play(play);
 }

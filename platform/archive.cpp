@@ -64,9 +64,11 @@ std::vector<dat_Entry> ReadDirectory(std::FILE* file, const char* path) {
 
 }  // namespace
 
-int dat_InitFileSystem(const char* path) {
-  std::printf(" -> dat_InitFileSystem(%s);\n", path);
-  std::fflush(stdout);
+int dat_InitFileSystem(const char* path, bool quiet) {
+  if (!quiet) {
+    std::printf(" -> dat_InitFileSystem(%s);\n", path);
+    std::fflush(stdout);
+  }
   dat_File file(std::fopen(path, "rb"));
   if (!file) plg_BuildError("dat_InitFileSystem(): can't open '%s'", path);
   directory = ReadDirectory(file.get(), path);

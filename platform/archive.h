@@ -25,8 +25,8 @@ using dat_File = std::unique_ptr<std::FILE, dat_FileCloser>;
 inline constexpr size_t dat_NameBytes = 20;       // name field, zero byte included
 inline constexpr size_t dat_EntryBytes = 4 + dat_NameBytes;
 
-// Prints " -> dat_InitFileSystem(path);" and reads the directory of the archive at path.
-int dat_InitFileSystem(const char* path);
+// Prints " -> dat_InitFileSystem(path);" (unless quiet) and reads the directory of the archive.
+int dat_InitFileSystem(const char* path, bool quiet = false);
 
 // A stream at the first byte of the first entry named name (ASCII case ignored), or null.
 dat_File dat_Open(std::string_view name);

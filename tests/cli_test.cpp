@@ -2,7 +2,12 @@
 // are missing or broken.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support.h"
 
@@ -70,5 +75,106 @@ const StartCase kStartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, StartTest, testing::ValuesIn(kStartCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Reads an 8-bit RGB PNG with libpng; empty when it cannot.
+std::vector<uint8_t> ReadRgb(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = int(image.width), height = int(image.height);
+  return rgb;
+}
+
+TEST(Cli, ShotWritesTheFrameAsTheDisplayShowsIt) {
+  TempDir show, out;
+  WriteShow(show, "intro.plg\nc = constant(k=5);\noutput = screen(pal=p.pal,xres=16,yres=8,shade=[c]);\n}\n");
+  RunResult result = RunTarnu("shot intro.plg " + out.File("a.png") + " --raw " + out.File("a.pgm") + " --dir " +
+                                  show.path().string() + " --time 0.5 --fps 10",
+                              out.path());
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb = ReadRgb(out.File("a.png"), width, height);
+  ASSERT_EQ(rgb.size(), 16u * 8 * 3);
+  EXPECT_EQ(width, 16);
+  // A blank surface is index 0; palette entry 0 is (0, 1, 2), shaded by 5 and scaled by 4.
+  EXPECT_EQ(rgb[0], 20);
+  EXPECT_EQ(rgb[1], 24);
+  EXPECT_EQ(rgb[2], 28);
+  std::ifstream pgm(out.File("a.pgm"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "P5\n16 8\n255\n" + std::string(16 * 8, '\0'));
+}
+
+TEST(Cli, ShotOfAMissingSectionFails) {
+  TempDir show;
+  WriteShow(show, "intro.plg\noutput = screen(pal=p.pal);\n}\n");
+  RunResult result = RunTarnu("shot nothing.plg a.png", show.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "-> Error: plg_Compile(): section 'nothing.plg' is missing or empty !\n");
+}
+
+TEST(Cli, ProbePrintsOneLinePerTime) {
+  TempDir show;
+  WriteShow(show, "intro.plg\nc = constant(k=0.1);\n}\n");
+  RunResult result = RunTarnu("probe intro.plg c --times 0,1.50,2", show.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "0 0.100000001\n1.50 0.100000001\n2 0.100000001\n");
+  EXPECT_EQ(RunTarnu("probe intro.plg c", show.path()).output, "0 0.100000001\n");
+}
+
+// The trace of the whole running order at a low frame rate: every event in order, each at the
+// first frame whose music position lies beyond its threshold.
+TEST(Cli, RenderTraceFollowsTheRunningOrder) {
+  TempDir show;
+  WriteShow(show, MakeShowScript("output = screen(pal=p.pal,xres=4,yres=4);\n"));
+  RunResult result = RunTarnu("render --fps 5 --trace", show.path());
+  ASSERT_EQ(result.status, 0) << result.output;
+  struct Expected {
+    const char* event;
+    int32_t threshold;
+  };
+  const Expected expected[] = {
+      {"play", -1},           {"scene 2", -1},        {"scene 3", 5471096},   {"scene 4", 9510000},
+      {"speed 4", 12247044},  {"speed 2", 12347044},  {"speed 10", 14614604}, {"speed 2", 14714604},
+      {"speed 10", 15100020}, {"scene 5", 15350000},  {"scene 6", 21350000},  {"speed 4", 24091000},
+      {"speed 2", 24191000},  {"scene 7", 26810000},  {"speed 4", 29517440},  {"speed 2", 29617440},
+      {"speed 10", 31183616}, {"speed 2", 31283616},  {"speed 10", 32457764}, {"scene 8", 32763000},
+      {"scene 9", 38702000},  {"speed 4", 41388000},  {"speed 2", 41488000},  {"fade", 44129612},
+      {"scene 0", 44618000},  {"scene T", 47807448},  {"end", 53710000},
+  };
+  const std::string lastProgress = "plg_Compile(outtro.plg);\n";
+  std::istringstream lines(result.output.substr(result.output.find(lastProgress) + lastProgress.size()));
+  const int32_t bytesPerFrame = 4 * 8820;  // 200 ms of 44100 Hz stereo 16-bit
+  long long frame = 0, playFrame = 0;
+  for (const Expected& e : expected) {
+    int32_t position;
+    std::string event, word;
+    ASSERT_TRUE(lines >> frame >> position >> word) << e.event;
+    std::getline(lines, event);
+    event = word + event;
+    EXPECT_EQ(event, e.event);
+    if (e.threshold < 0) {
+      // 15 s of scene '1' at 5 frames a second, counted from the start-up frame's end.
+      EXPECT_EQ(frame, 77);
+      playFrame = frame;
+      continue;
+    }
+    EXPECT_EQ(position, (frame - playFrame) * bytesPerFrame) << e.event;
+    EXPECT_GT(position, e.threshold) << e.event;
+    EXPECT_LE(position - bytesPerFrame, e.threshold) << e.event;
+  }
+  EXPECT_FALSE(lines >> frame);
+}
+
+TEST(Cli, RenderWithVideoOutputIsNotAvailableYet) {
+  TempDir dir;
+  RunResult result = RunTarnu("render out.mp4", dir.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("not available yet"), std::string::npos);
+}
 
 }  // namespace

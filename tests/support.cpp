@@ -85,3 +85,30 @@ RunResult RunInChildImpl(void (*trampoline)(void*), void* context) {
   waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+
+std::string MakePalette(int red0, int green0, int blue0) {
+  std::string palette;
+  for (int i = 0; i < 256; i++) {
+    palette += char(i % 64);
+    palette += char((i + 1) % 64);
+    palette += char((i + 2) % 64);
+  }
+  palette[0] = char(red0), palette[1] = char(green0), palette[2] = char(blue0);
+  return palette;
+}
+
+std::string MakeShowScript(const std::string& body) {
+  std::string script;
+  for (const char* section : {"kolmar.plg", "intro.plg", "vlak.plg", "horal.plg", "panaca.plg", "vlek.plg",
+                              "baletky.plg", "sachta.plg", "vytah.plg", "kino.plg", "outtro.plg"})
+    script += std::string(section) + "\n" + body + "}\n";
+  return script;
+}
+
+void WriteShow(const TempDir& dir, const std::string& script,
+               const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::pair<std::string, std::string>> entries = {{"p.pal", MakePalette()}};
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  dir.Write("tarnu.dat", MakeArchive(entries));
+  dir.Write("tarnu.plg", script);
+}

@@ -43,3 +43,14 @@ template <class Body>
 RunResult RunInChild(Body body) {
   return RunInChildImpl([](void* context) { (*static_cast<Body*>(context))(); }, &body);
 }
+
+// 768 bytes of 6-bit levels: entry i is (r, g, b) = (i % 64, (i + 1) % 64, (i + 2) % 64), entry 0
+// being (first.r, first.g, first.b) when given.
+std::string MakePalette(int red0 = 0, int green0 = 1, int blue0 = 2);
+
+// A script whose eleven show sections each hold body (the same lines in every section).
+std::string MakeShowScript(const std::string& body);
+
+// A show directory: tarnu.plg from script and tarnu.dat holding "p.pal" (MakePalette()) and extra.
+void WriteShow(const TempDir& dir, const std::string& script,
+               const std::vector<std::pair<std::string, std::string>>& extra = {});

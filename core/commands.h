@@ -1,0 +1,44 @@
+// The tarnu commands behind the command line. Each sets up the clock, the console and the music
+// it needs, runs, and returns the process status. Script and data errors end the process through
+// the fatal-error routines, as in the show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct cmd_PlayOptions {
+  std::string dir = ".";
+};
+
+struct cmd_RenderOptions {
+  std::string output;  // video file; empty: render without encoding
+  std::string dir = ".";
+  double fps = 60;
+  bool trace = false;
+};
+
+struct cmd_ShotOptions {
+  std::string section;
+  std::string output;  // PNG of the last frame as the display shows it
+  std::string raw;     // optional PGM of the same frame's intensities
+  std::string dir = ".";
+  double seconds = 0;
+  double fps = 50;
+};
+
+struct cmd_ProbeOptions {
+  std::string section;
+  std::string label;
+  std::string dir = ".";
+  std::vector<std::string> times = {"0"};  // seconds, printed as given
+};
+
+// The show from start-up to shutdown, on the real clock.
+int cmd_Play(const cmd_PlayOptions& options);
+// The show on a virtual clock that advances 1000 / fps ms after every frame shown.
+int cmd_Render(const cmd_RenderOptions& options);
+// One section built as start-up builds it, shown for round(seconds * fps) + 1 frames of a virtual
+// clock starting at 0; the last frame is written as a picture.
+int cmd_Shot(const cmd_ShotOptions& options);
+// One label of a section built once and asked for its value at each time.
+int cmd_Probe(const cmd_ProbeOptions& options);
