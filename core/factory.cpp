@@ -4,7 +4,10 @@
 #include "core/params.h"
 #include "core/plugin.h"
 #include "core/script.h"
+#include "plugins/image/loop.h"
+#include "plugins/image/mixer.h"
 #include "plugins/image/screen.h"
+#include "plugins/value/oscilator.h"
 
 namespace {
 
@@ -28,16 +31,16 @@ Definition* FindLabel(Definition* list, std::string_view label) {
 }  // namespace
 
 const std::array<plg_Type, 20> plg_Types = {{
-    {"loop", nullptr},
+    {"loop", Construct<Loop>},
     {"object", nullptr},
     {"texture", nullptr},
     {"screen", Construct<Screen>},
     {"mirror", nullptr},
     {"zoomer", nullptr},
-    {"oscilator", nullptr},
+    {"oscilator", Construct<Oscilator>},
     {"constant", Construct<Constant>},
     {"window", nullptr},
-    {"mixer", nullptr},
+    {"mixer", Construct<Mixer>},
     {"path", nullptr},
     {"key", nullptr},
     {"fork", nullptr},

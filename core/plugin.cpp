@@ -41,6 +41,12 @@ float Stream::AnswerValue() { plg_RequestError("value request on stream plugin")
 
 Bitmap* Value::AnswerStream(int32_t, int32_t) { plg_RequestError("stream request on value plugin"); }
 
+Bitmap* plg_RequestPicture(PlugIn& input, int32_t width, int32_t height) {
+  Bitmap* picture = input.RequestStream(width, height);
+  if (!picture) plg_RequestError("stream input gave no picture");
+  return picture;
+}
+
 PlugIn* plg_Own(Definition& owner, PlugIn* plugIn) {
   plugIn->next = std::move(owner.owned);
   owner.owned.reset(plugIn);

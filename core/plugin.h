@@ -54,5 +54,9 @@ class Value : public PlugIn {
   Bitmap* AnswerStream(int32_t width, int32_t height) final;  // "stream request on value plugin"
 };
 
+// A stream request on an input that must answer with a picture; an input that answers with none
+// (a screen used as an input) is the request error "stream input gave no picture".
+Bitmap* plg_RequestPicture(PlugIn& input, int32_t width, int32_t height);
+
 // Puts plugIn in front of the definition's parameter chain, which then owns it.
 PlugIn* plg_Own(Definition& owner, PlugIn* plugIn);

@@ -58,8 +58,7 @@ Bitmap* Screen::AnswerStream(int32_t width, int32_t) {
   }
   scr_Open(xres_, yres_);
   int32_t shade = num_Trunc(shade_->RequestValue());
-  Bitmap* frame = in_->RequestStream(xres_, yres_);
-  if (!frame) plg_RequestError("screen input gave no picture");
+  Bitmap* frame = plg_RequestPicture(*in_, xres_, yres_);
   if (shade != lastShade_) scr_SetPalette(ShadedPalette(palette_, shade).data(), frame->surface);
   scr_Present(frame->surface);
   lastShade_ = shade;

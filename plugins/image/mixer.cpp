@@ -1,0 +1,224 @@
+// Mixer operations. Sections: the pixel operations and their walker; smoothing; bump lighting and
+// mosaic; the operation table; the request.
+#include "plugins/image/mixer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/fatal.h"
+#include "core/numbers.h"
+#include "core/params.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+struct Pictures {
+  Bitmap* d = nullptr;  // drawing surface, the result
+  Bitmap* t = nullptr;  // picture drawn from
+  Bitmap* b = nullptr;  // height map
+  int32_t k = 0;        // strength, passes or block size
+  size_t requested = 0; // W * H of the request
+};
+
+size_t PixelCount(const Bitmap* bitmap) { return size_t(bitmap->width) * size_t(bitmap->height); }
+
+// ---- Pixel operations -------------------------------------------------------------------------
+// One walker applies d = op(d, t) to every pixel both pictures have. Strengths up to 2^23 keep
+// t * k within 32 bits; larger ones (only ever saturating or wrapping) are computed in 64.
+
+template <class Op>
+void ForEachPixel(Pictures& p, Op op) {
+  size_t count = std::min(PixelCount(p.d), PixelCount(p.t));
+  uint8_t* d = p.d->pixels;
+  const uint8_t* t = p.t->pixels;
+  for (size_t i = 0; i < count; i++) d[i] = op(d[i], t[i]);
+}
+
+template <template <class> class Op>
+void WithStrength(Pictures& p) {
+  if (std::abs(int64_t(p.k)) < (int64_t(1) << 23)) ForEachPixel(p, Op<int32_t>{p.k});
+  else ForEachPixel(p, Op<int64_t>{p.k});
+}
+
+template <class Int>
+struct Add {  // min(255, d + ((t * k) >> 8)), low 8 bits
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::min<Int>(255, d + ((t * k) >> 8))); }
+};
+template <class Int>
+struct Fade {  // t + (((d - t) * k) >> 8), low 8 bits
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(t + (((Int(d) - t) * k) >> 8)); }
+};
+template <class Int>
+struct Subtract {  // max(0, d - ((t * k) >> 8)), low 8 bits
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::max<Int>(0, d - ((t * k) >> 8))); }
+};
+template <class Int>
+struct OverlayAdd {
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return t ? Add<Int>{k}(d, t) : d; }
+};
+template <class Int>
+struct OverlayFade {
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return t ? Fade<Int>{k}(d, t) : d; }
+};
+
+void Copy(Pictures& p) {
+  size_t count = std::min({p.requested, PixelCount(p.d), PixelCount(p.t)});
+  std::memmove(p.d->pixels, p.t->pixels, count);
+}
+void Clear(Pictures& p) { std::memset(p.d->pixels, 0, std::min(p.requested, PixelCount(p.d))); }
+void Invert(Pictures& p) {
+  size_t count = std::min(p.requested, PixelCount(p.d));
+  for (size_t i = 0; i < count; i++) p.d->pixels[i] = uint8_t(~p.d->pixels[i]);
+}
+void Overlay(Pictures& p) { ForEachPixel(p, [](uint8_t d, uint8_t t) { return t ? t : d; }); }
+void Multiply(Pictures& p) { ForEachPixel(p, [](uint8_t d, uint8_t t) { return uint8_t((d * t) >> 8); }); }
+
+// ---- Smoothing --------------------------------------------------------------------------------
+// In place, reading values the same pass has already changed: each step updates the pixels at
+// i, i + 1 and i + 2 in turn, then moves on by one pixel. A neighbour past the last pixel reads
+// as 0; the loops never write outside the picture.
+
+struct Smoother {
+  uint8_t* d;
+  size_t size;
+  int32_t passes;
+  uint8_t At(size_t i) const { return i < size ? d[i] : 0; }
+
+  // Runs passes over the steps first..last (inclusive), stride apart, updating from the four
+  // neighbours at -far, -near, +near, +far.
+  void Run(size_t first, size_t last, size_t stride, size_t nearOffset, size_t farOffset) {
+    for (int32_t pass = 0; pass < passes; pass++)
+      for (size_t step = first; step <= last; step += stride)
+        for (size_t i = step; i < step + 3; i++)
+          d[i] = uint8_t((At(i - farOffset) + At(i - nearOffset) + At(i + nearOffset) + At(i + farOffset)) >> 2);
+  }
+};
+
+void SmoothFourNeighbours(Pictures& p) {  // 21: rows 1 .. H-2, columns 1 .. W-2
+  int32_t w = p.d->width, h = p.d->height;
+  if (w < 3 || h < 3) return;
+  Smoother s{p.d->pixels, PixelCount(p.d), p.k};
+  for (int32_t r = 1; r <= h - 2; r++) s.Run(size_t(r) * w + 1, size_t(r) * w + w - 2, 1, 1, size_t(w));
+}
+
+void SmoothHorizontal(Pictures& p) {  // 11: rows 0 .. H-1, columns 2 .. W-3
+  int32_t w = p.d->width, h = p.d->height;
+  if (w < 5) return;
+  Smoother s{p.d->pixels, PixelCount(p.d), p.k};
+  for (int32_t r = 0; r < h; r++) s.Run(size_t(r) * w + 2, size_t(r) * w + w - 3, 1, 1, 2);
+}
+
+void SmoothVertical(Pictures& p) {  // 10: columns 0 .. W-1, rows 2 .. H-3
+  int32_t w = p.d->width, h = p.d->height;
+  if (h < 5) return;
+  Smoother s{p.d->pixels, PixelCount(p.d), p.k};
+  for (int32_t c = 0; c < w; c++) s.Run(2 * size_t(w) + c, size_t(h - 3) * w + c, size_t(w), size_t(w), 2 * size_t(w));
+}
+
+// ---- Bump lighting and mosaic -----------------------------------------------------------------
+
+uint8_t PixelOrZero(const Bitmap& bitmap, int64_t x, int64_t y) {
+  if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return 0;
+  return bitmap.pixels[y * bitmap.width + x];
+}
+
+// 13: the tex picture is a light map looked up where the bump map's slopes displace each pixel.
+void BumpLight(Pictures& p) {
+  Bitmap& d = *p.d;
+  for (int32_t y = 1; y < d.height; y++) {
+    for (int32_t x = 1; x < d.width; x++) {
+      int64_t c = PixelOrZero(*p.b, x, y);
+      int64_t u = x + (PixelOrZero(*p.b, x - 1, y) - c) * p.k;
+      int64_t v = y + (PixelOrZero(*p.b, x, y - 1) - c) * p.k;
+      uint8_t light = (u < d.width && v < d.height) ? PixelOrZero(*p.t, u, v) : 0;
+      d.at(x, y) = uint8_t((d.at(x, y) * light) >> 8);
+    }
+    d.at(0, y) = d.at(1, y);
+  }
+  if (d.height > 1) std::memcpy(d.pixels, d.pixels + d.width, size_t(d.width));
+}
+
+// 14: every n x n block of D takes the average of the tex pixels of the same block.
+void Mosaic(Pictures& p) {
+  Bitmap& d = *p.d;
+  int64_t n = p.k > 0 ? p.k : 1;
+  for (int64_t top = 0; top < d.height; top += n) {
+    int64_t bottom = std::min<int64_t>(d.height, top + n);
+    for (int64_t left = 0; left < d.width; left += n) {
+      int64_t right = std::min<int64_t>(d.width, left + n);
+      uint64_t sum = 0;
+      for (int64_t y = top; y < bottom; y++)
+        for (int64_t x = left; x < right; x++) sum += PixelOrZero(*p.t, x, y);
+      auto average = uint8_t(sum / uint64_t((bottom - top) * (right - left)));
+      for (int64_t y = top; y < bottom; y++) std::memset(d.pixels + y * d.width + left, average, size_t(right - left));
+    }
+  }
+}
+
+// ---- Operation table --------------------------------------------------------------------------
+
+enum Needs : uint8_t { kTex = 1, kIn = 2, kBump = 4, kStrength = 8 };
+
+struct Operation {
+  int32_t code;
+  uint8_t needs;          // inputs requested, always in the order tex, in, bump, then int
+  void (*apply)(Pictures&);
+};
+
+void Nothing(Pictures&) {}
+
+constexpr std::array<Operation, 17> kOperations = {{
+    {0, kIn, Nothing},
+    {1, kTex, Nothing},
+    {2, kTex | kIn, Copy},
+    {3, kTex | kIn | kStrength, WithStrength<Add>},
+    {4, kTex | kIn | kStrength, WithStrength<Fade>},
+    {5, kTex | kIn, Overlay},
+    {6, kTex | kIn, Multiply},
+    {7, kIn, Clear},
+    {8, kTex | kIn | kStrength, WithStrength<OverlayAdd>},
+    {9, kTex | kIn | kStrength, WithStrength<OverlayFade>},
+    {10, kIn | kStrength, SmoothVertical},
+    {11, kIn | kStrength, SmoothHorizontal},
+    {12, kIn, Invert},
+    {13, kTex | kIn | kBump | kStrength, BumpLight},
+    {14, kTex | kIn | kStrength, Mosaic},
+    {17, kTex | kIn | kStrength, WithStrength<Subtract>},
+    {21, kIn | kStrength, SmoothFourNeighbours},
+}};
+
+const Operation* FindOperation(int32_t code) {
+  for (const Operation& operation : kOperations)
+    if (operation.code == code) return &operation;
+  return nullptr;
+}
+
+}  // namespace
+
+Mixer::Mixer(Definition& built)
+    : Stream(built),
+      in_(lst_GetStream(built, " in=")),
+      tex_(lst_GetStream(built, " tex=")),
+      bump_(lst_GetStream(built, " bump=")),
+      op_(lst_GetValue(built, " op=", 2)),
+      strength_(lst_GetValue(built, " Int=", 0)) {}
+
+Bitmap* Mixer::AnswerStream(int32_t width, int32_t height) {
+  const Operation* operation = FindOperation(num_Trunc(op_->RequestValue()));
+  if (!operation) plg_RequestError("unknown operation request");
+  Pictures p;
+  p.requested = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  if (operation->needs & kTex) p.t = plg_RequestPicture(*tex_, width, height);
+  if (operation->needs & kIn) p.d = plg_RequestPicture(*in_, width, height);
+  if (operation->needs & kBump) p.b = plg_RequestPicture(*bump_, width, height);
+  if (operation->needs & kStrength) p.k = num_Trunc(strength_->RequestValue());
+  operation->apply(p);
+  return operation->code == 1 ? p.t : p.d;
+}
