@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build -DTARNU_TESTS=OFF
+scripts/build.sh build -DTARNU_TESTS=OFF -DTARNU_BENCH=OFF
 show="build/show"
 mkdir -p "$show"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

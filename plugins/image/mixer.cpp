@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/fatal.h"
 #include "core/numbers.h"
@@ -25,8 +26,9 @@ struct Pictures {
 size_t PixelCount(const Bitmap* bitmap) { return size_t(bitmap->width) * size_t(bitmap->height); }
 
 // ---- Pixel operations -------------------------------------------------------------------------
-// One walker applies d = op(d, t) to every pixel both pictures have. Strengths up to 2^23 keep
-// t * k within 32 bits; larger ones (only ever saturating or wrapping) are computed in 64.
+// One walker applies d = op(d, t) to every pixel both pictures have. The arithmetic type is the
+// narrowest that holds t * k: 16 bits for the usual strengths 0-256 (eight pixels to a vector
+// register), 32 up to 2^23, 64 beyond (results there only saturate or wrap).
 
 template <class Op>
 void ForEachPixel(Pictures& p, Op op) {
@@ -38,24 +40,35 @@ void ForEachPixel(Pictures& p, Op op) {
 
 template <template <class> class Op>
 void WithStrength(Pictures& p) {
-  if (std::abs(int64_t(p.k)) < (int64_t(1) << 23)) ForEachPixel(p, Op<int32_t>{p.k});
+  if (p.k >= 0 && p.k <= 256) ForEachPixel(p, Op<uint16_t>{uint16_t(p.k)});
+  else if (std::abs(int64_t(p.k)) < (int64_t(1) << 23)) ForEachPixel(p, Op<int32_t>{p.k});
   else ForEachPixel(p, Op<int64_t>{p.k});
 }
 
+// With Int = uint16_t every intermediate below stays within 16 bits: t * k <= 65280.
 template <class Int>
 struct Add {  // min(255, d + ((t * k) >> 8)), low 8 bits
+  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int16_t, Int>;
   Int k;
-  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::min<Int>(255, d + ((t * k) >> 8))); }
+  uint8_t operator()(uint8_t d, uint8_t t) const {
+    Signed scaled = Signed(Int(t * k) >> 8);
+    return uint8_t(std::min<Signed>(255, Signed(d + scaled)));
+  }
 };
 template <class Int>
-struct Fade {  // t + (((d - t) * k) >> 8), low 8 bits
+struct Fade {  // t + (((d - t) * k) >> 8), low 8 bits: (d - t) * k may be negative
+  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int32_t, Int>;
   Int k;
-  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(t + (((Int(d) - t) * k) >> 8)); }
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(t + (((Signed(d) - t) * Signed(k)) >> 8)); }
 };
 template <class Int>
 struct Subtract {  // max(0, d - ((t * k) >> 8)), low 8 bits
+  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int16_t, Int>;
   Int k;
-  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::max<Int>(0, d - ((t * k) >> 8))); }
+  uint8_t operator()(uint8_t d, uint8_t t) const {
+    Signed scaled = Signed(Int(t * k) >> 8);
+    return uint8_t(std::max<Signed>(0, Signed(d - scaled)));
+  }
 };
 template <class Int>
 struct OverlayAdd {
@@ -75,7 +88,8 @@ void Copy(Pictures& p) {
 void Clear(Pictures& p) { std::memset(p.d->pixels, 0, std::min(p.requested, PixelCount(p.d))); }
 void Invert(Pictures& p) {
   size_t count = std::min(p.requested, PixelCount(p.d));
-  for (size_t i = 0; i < count; i++) p.d->pixels[i] = uint8_t(~p.d->pixels[i]);
+  uint8_t* d = p.d->pixels;  // a local pointer: stores through uint8_t* could alias the field
+  for (size_t i = 0; i < count; i++) d[i] = uint8_t(~d[i]);
 }
 void Overlay(Pictures& p) { ForEachPixel(p, [](uint8_t d, uint8_t t) { return t ? t : d; }); }
 void Multiply(Pictures& p) { ForEachPixel(p, [](uint8_t d, uint8_t t) { return uint8_t((d * t) >> 8); }); }
