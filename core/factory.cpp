@@ -5,8 +5,12 @@
 #include "core/plugin.h"
 #include "core/script.h"
 #include "plugins/image/loop.h"
+#include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
 #include "plugins/image/screen.h"
+#include "plugins/image/shift.h"
+#include "plugins/image/window.h"
+#include "plugins/image/zoomer.h"
 #include "plugins/value/oscilator.h"
 
 namespace {
@@ -35,11 +39,11 @@ const std::array<plg_Type, 20> plg_Types = {{
     {"object", nullptr},
     {"texture", nullptr},
     {"screen", Construct<Screen>},
-    {"mirror", nullptr},
-    {"zoomer", nullptr},
+    {"mirror", Construct<Mirror>},
+    {"zoomer", Construct<Zoomer>},
     {"oscilator", Construct<Oscilator>},
     {"constant", Construct<Constant>},
-    {"window", nullptr},
+    {"window", Construct<Window>},
     {"mixer", Construct<Mixer>},
     {"path", nullptr},
     {"key", nullptr},
@@ -47,7 +51,7 @@ const std::array<plg_Type, 20> plg_Types = {{
     {"mouse", nullptr},
     {"selector", nullptr},
     {"blender", nullptr},
-    {"shift", nullptr},
+    {"shift", Construct<Shift>},
     {"metagram", nullptr},
     {"cache", nullptr},
     {"scene", nullptr},

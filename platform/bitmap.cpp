@@ -1,10 +1,18 @@
 #include "platform/bitmap.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "core/fatal.h"
 
 #include "platform/display.h"
 
 Bitmap* bmp_Create(int32_t width, int32_t height) {
+  if (width > bmp_MaxSide || height > bmp_MaxSide) {
+    char message[64];
+    std::snprintf(message, sizeof message, "picture size %dx%d out of range", width, height);
+    plg_RequestError(message);
+  }
   auto* bitmap = new Bitmap;
   bitmap->surface = scr_CreateSurface(width, height);
   bitmap->width = bitmap->surface->width;
@@ -17,6 +25,16 @@ int bmp_Destroy(Bitmap* bitmap) {
   if (bitmap) scr_DestroySurface(bitmap->surface);
   delete bitmap;
   return 1;
+}
+
+const Bitmap& bmp_Conform(const Bitmap& picture, int32_t width, int32_t height, Bitmap*& scratch) {
+  if (picture.width == width && picture.height == height) return picture;
+  if (!scratch || scratch->width != width || scratch->height != height) {
+    bmp_Destroy(scratch);
+    scratch = bmp_Create(width, height);
+  }
+  bmp_Scale(picture, *scratch);
+  return *scratch;
 }
 
 int bmp_Scale(const Bitmap& source, Bitmap& target) {

@@ -18,12 +18,20 @@ struct Bitmap {
   uint8_t at(int32_t x, int32_t y) const { return pixels[y * width + x]; }
 };
 
+// A new black bitmap. Negative sizes count as 0; a size beyond bmp_MaxSide on either side is the
+// request error "picture size WxH out of range".
+inline constexpr int32_t bmp_MaxSide = 16384;
 Bitmap* bmp_Create(int32_t width, int32_t height);
 int bmp_Destroy(Bitmap* bitmap);
 
 // Fills all of target from source by nearest-neighbour sampling: target (j, i) takes source
 // (trunc(j * sw / tw), trunc(i * sh / th)), the ratios computed once in double.
 int bmp_Scale(const Bitmap& source, Bitmap& target);
+
+// The picture itself when it is width x height, otherwise a copy scaled into scratch (re-created
+// at that size when needed; the caller owns it). Effects use it so that their loops can rely on
+// the size of what an input answered.
+const Bitmap& bmp_Conform(const Bitmap& picture, int32_t width, int32_t height, Bitmap*& scratch);
 
 // Copies the w x h rectangle at (sx, sy) of source to (dx, dy) of target, clipped to both.
 // Returns 0 (copying nothing) when an origin lies beyond the right or bottom edge of its bitmap.

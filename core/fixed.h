@@ -1,0 +1,22 @@
+// Fixed-point numbers. Fixed8 is 8.8 fixed point in 32 bits: 8 fraction bits, the texel
+// coordinates of the zoomer. Its arithmetic wraps modulo 2^32 instead of overflowing: the zoomer
+// keeps only the low 16 bits of its texel index, which wrapping leaves exact.
+#pragma once
+
+#include <cstdint>
+
+struct Fixed8 {
+  static constexpr int kFractionBits = 8;
+  uint32_t raw = 0;
+
+  static constexpr Fixed8 FromRaw(int64_t raw) { return {uint32_t(raw)}; }
+  static constexpr Fixed8 FromInt(int64_t value) { return {uint32_t(value) << kFractionBits}; }
+  constexpr Fixed8& operator+=(Fixed8 step) {
+    raw += step.raw;
+    return *this;
+  }
+  // The integer part: bits 8 and up (exact in its low 24 bits, which is all the zoomer uses).
+  constexpr uint32_t IntegerBits() const { return raw >> kFractionBits; }
+  // The value with its fraction cleared, still in 8.8.
+  constexpr uint32_t WholeBits() const { return raw & ~uint32_t(0xff); }
+};

@@ -1,0 +1,84 @@
+#include "plugins/image/mirror.h"
+
+#include <cstring>
+
+#include "core/fatal.h"
+#include "core/numbers.h"
+#include "core/params.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+struct Size {
+  int32_t width, height;
+};
+
+// The size of the picture each level mirrors, for a w x h surface.
+Size TextureSize(int32_t level, int32_t w, int32_t h) {
+  switch (level) {
+    case 0: return {w, h / 2};
+    case 1: return {w / 2, h};
+    case 2: return {w / 2, h / 2};
+    default: return {w, h};
+  }
+}
+
+void CopyRow(const Bitmap& t, int32_t from, Bitmap& d, int32_t to) {
+  std::memmove(d.pixels + size_t(to) * d.width, t.pixels + size_t(from) * t.width, size_t(t.width));
+}
+
+// Writes row y of t at row `to` of d, and its mirror image into the right end of that row.
+void MirrorRow(const Bitmap& t, int32_t y, Bitmap& d, int32_t to) {
+  const uint8_t* source = t.pixels + size_t(y) * t.width;
+  uint8_t* left = d.pixels + size_t(to) * d.width;
+  uint8_t* right = left + d.width - 1;
+  for (int32_t x = 0; x < t.width; x++) left[x] = right[-x] = source[x];
+}
+
+void ReverseRow(const Bitmap& t, int32_t y, Bitmap& d) {
+  const uint8_t* source = t.pixels + size_t(y) * t.width + t.width - 1;
+  uint8_t* target = d.pixels + size_t(y) * d.width;
+  for (int32_t x = 0; x < d.width; x++) target[x] = source[-x];
+}
+
+void Draw(int32_t level, const Bitmap& t, Bitmap& d) {
+  int32_t h = d.height;
+  switch (level) {
+    case 0:
+      for (int32_t y = 0; y < t.height; y++) CopyRow(t, y, d, y), CopyRow(t, y, d, h - 1 - y);
+      break;
+    case 1:
+      for (int32_t y = 0; y < t.height; y++) MirrorRow(t, y, d, y);
+      break;
+    case 2:
+      for (int32_t y = 0; y < t.height; y++) MirrorRow(t, y, d, y), MirrorRow(t, y, d, h - 1 - y);
+      break;
+    case 3:
+      for (int32_t y = 0; y < h; y++) CopyRow(t, h - 1 - y, d, y);
+      break;
+    case 4:
+      for (int32_t y = 0; y < h; y++) ReverseRow(t, y, d);
+      break;
+  }
+}
+
+}  // namespace
+
+Mirror::Mirror(Definition& built)
+    : Stream(built),
+      in_(lst_GetStream(built, " in=")),
+      tex_(lst_GetStream(built, " tex=")),
+      level_(lst_GetValue(built, " level=", 2)) {}
+
+Mirror::~Mirror() { bmp_Destroy(scratch_); }
+
+Bitmap* Mirror::AnswerStream(int32_t width, int32_t height) {
+  int32_t level = num_Trunc(level_->RequestValue());
+  if (level < 0 || level > 4) plg_RequestError("unknown level request");
+  Size wanted = TextureSize(level, width, height);
+  Bitmap* texture = plg_RequestPicture(*tex_, wanted.width, wanted.height);
+  Bitmap* surface = plg_RequestPicture(*in_, width, height);
+  Size fits = TextureSize(level, surface->width, surface->height);
+  Draw(level, bmp_Conform(*texture, fits.width, fits.height, scratch_), *surface);
+  return surface;
+}

@@ -1,0 +1,71 @@
+#include "plugins/image/zoomer.h"
+
+#include <cmath>
+
+#include "core/fixed.h"
+#include "core/numbers.h"
+#include "core/params.h"
+#include "platform/bitmap.h"
+
+namespace {
+
+constexpr double kRadiansPerStep = 0.024543692606171875;  // 2 pi / 256
+constexpr double kQuarterTurn = 1.570796326795;
+
+struct Walk {
+  Fixed8 start;      // coordinate of the first row's start, before the first step
+  Fixed8 perPixel;   // step along a row
+  Fixed8 perRow;     // step from one row's start to the next
+};
+
+// The u and v walks for a w x h picture centred on texel (x, y).
+void SetUp(float rot, int32_t x, int32_t y, int32_t scale, int32_t w, int32_t h, Walk& u, Walk& v) {
+  auto a = static_cast<float>(rot * kRadiansPerStep);
+  double b = double(a) + kQuarterTurn;
+  int64_t c1 = num_Trunc(256 * std::cos(double(a))), s1 = num_Trunc(256 * std::sin(double(a)));
+  int64_t s2 = num_Trunc(256 * std::sin(b)), c2 = num_Trunc(256 * std::cos(b));
+  int64_t du = (c1 * scale) >> 8, dv = (s1 * scale) >> 8;
+  int64_t eu = (c2 * scale) >> 8, ev = (s2 * scale) >> 8;
+  u = {Fixed8::FromRaw(int64_t(x) * 256 - (du * w) / 2 - (eu * h) / 2), Fixed8::FromRaw(du), Fixed8::FromRaw(eu)};
+  v = {Fixed8::FromRaw(int64_t(y) * 256 - (dv * w) / 2 - (ev * h) / 2), Fixed8::FromRaw(dv), Fixed8::FromRaw(ev)};
+}
+
+// The walk: steps before it samples, and keeps the low 16 bits of the texel index.
+void Draw(const uint8_t* tile, Bitmap& d, Walk u, Walk v) {
+  for (int32_t row = 0; row < d.height; row++) {
+    Fixed8 pu = u.start, pv = v.start;
+    uint8_t* target = d.pixels + size_t(row) * d.width;
+    for (int32_t x = 0; x < d.width; x++) {
+      pu += u.perPixel;
+      pv += v.perPixel;
+      target[x] = tile[uint16_t(pu.IntegerBits() + pv.WholeBits())];
+    }
+    u.start += u.perRow;
+    v.start += v.perRow;
+  }
+}
+
+}  // namespace
+
+Zoomer::Zoomer(Definition& built)
+    : Stream(built),
+      in_(lst_GetStream(built, " in=")),
+      tex_(lst_GetStream(built, " tex=")),
+      x_(lst_GetValue(built, " x=", 0)),
+      y_(lst_GetValue(built, " y=", 0)),
+      scale_(lst_GetValue(built, " scale=", 256)),
+      rot_(lst_GetValue(built, " rot=", 0)) {}
+
+Zoomer::~Zoomer() { bmp_Destroy(scratch_); }
+
+Bitmap* Zoomer::AnswerStream(int32_t width, int32_t height) {
+  Bitmap* texture = plg_RequestPicture(*tex_, kTileSide, kTileSide);
+  Bitmap* surface = plg_RequestPicture(*in_, width, height);
+  float rot = rot_->RequestValue();
+  int32_t x = num_Trunc(x_->RequestValue()), y = num_Trunc(y_->RequestValue());
+  int32_t scale = num_Trunc(scale_->RequestValue());
+  Walk u, v;
+  SetUp(rot, x, y, scale, surface->width, surface->height, u, v);
+  Draw(bmp_Conform(*texture, kTileSide, kTileSide, scratch_).pixels, *surface, u, v);
+  return surface;
+}
