@@ -27,18 +27,29 @@ void CopyRow(const Bitmap& t, int32_t from, Bitmap& d, int32_t to) {
   std::memmove(d.pixels + size_t(to) * d.width, t.pixels + size_t(from) * t.width, size_t(t.width));
 }
 
+// target[x] = source[count - 1 - x], eight bytes at a time: a byte-swapped 64-bit word is eight
+// pixels in reverse order.
+void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) {
+  int32_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, source + count - 8 - x, sizeof word);
+    word = __builtin_bswap64(word);
+    std::memcpy(target + x, &word, sizeof word);
+  }
+  for (; x < count; x++) target[x] = source[count - 1 - x];
+}
+
 // Writes row y of t at row `to` of d, and its mirror image into the right end of that row.
 void MirrorRow(const Bitmap& t, int32_t y, Bitmap& d, int32_t to) {
   const uint8_t* source = t.pixels + size_t(y) * t.width;
-  uint8_t* left = d.pixels + size_t(to) * d.width;
-  uint8_t* right = left + d.width - 1;
-  for (int32_t x = 0; x < t.width; x++) left[x] = right[-x] = source[x];
+  uint8_t* row = d.pixels + size_t(to) * d.width;
+  std::memmove(row, source, size_t(t.width));
+  CopyReversed(source, row + d.width - t.width, t.width);
 }
 
 void ReverseRow(const Bitmap& t, int32_t y, Bitmap& d) {
-  const uint8_t* source = t.pixels + size_t(y) * t.width + t.width - 1;
-  uint8_t* target = d.pixels + size_t(y) * d.width;
-  for (int32_t x = 0; x < d.width; x++) target[x] = source[-x];
+  CopyReversed(t.pixels + size_t(y) * t.width, d.pixels + size_t(y) * d.width, d.width);
 }
 
 void Draw(int32_t level, const Bitmap& t, Bitmap& d) {
