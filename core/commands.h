@@ -33,6 +33,12 @@ struct cmd_ProbeOptions {
   std::vector<std::string> times = {"0"};  // seconds, printed as given
 };
 
+struct cmd_BenchOptions {
+  std::string dir = ".";
+  int frames = 300;
+  bool json = false;
+};
+
 // The show from start-up to shutdown, on the real clock.
 int cmd_Play(const cmd_PlayOptions& options);
 // The show on a virtual clock that advances 1000 / fps ms after every frame shown.
@@ -42,3 +48,6 @@ int cmd_Render(const cmd_RenderOptions& options);
 int cmd_Shot(const cmd_ShotOptions& options);
 // One label of a section built once and asked for its value at each time.
 int cmd_Probe(const cmd_ProbeOptions& options);
+// Every section built, then `frames` frames of each rendered on the virtual clock at 60 frames a
+// second without a window; prints per-section times and the start-up time.
+int cmd_Bench(const cmd_BenchOptions& options);

@@ -46,6 +46,16 @@ void AddProbe(CLI::App& app, cmd_ProbeOptions& probe) {
       ->capture_default_str();
 }
 
+void AddBench(CLI::App& app, cmd_BenchOptions& bench) {
+  CLI::App* command = app.add_subcommand(
+      "bench", "Build every section and time N frames of each on a virtual clock, without a window.");
+  command->add_option("--dir", bench.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
+  command->add_option("--frames", bench.frames, "Frames rendered per section")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  command->add_flag("--json", bench.json, "Print the results as JSON");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +76,11 @@ int main(int argc, char** argv) {
   cmd_ProbeOptions probe;
   AddProbe(app, probe);
 
+  cmd_BenchOptions bench;
+  AddBench(app, bench);
+
   CLI11_PARSE(app, argc, argv);
+  if (app.got_subcommand("bench")) return cmd_Bench(bench);
   if (app.got_subcommand("render")) return cmd_Render(render);
   if (app.got_subcommand("shot")) return cmd_Shot(shot);
   if (app.got_subcommand("probe")) return cmd_Probe(probe);

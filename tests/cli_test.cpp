@@ -170,6 +170,21 @@ TEST(Cli, RenderTraceFollowsTheRunningOrder) {
   EXPECT_FALSE(lines >> frame);
 }
 
+TEST(Cli, BenchTimesEverySection) {
+  TempDir show;
+  WriteShow(show, MakeShowScript("output = screen(pal=p.pal,xres=8,yres=6);\n"));
+  RunResult json = RunTarnu("bench --frames 3 --json", show.path());
+  ASSERT_EQ(json.status, 0) << json.output;
+  EXPECT_EQ(json.output.rfind("{\"sections\": [{\"section\": \"kolmar.plg\", \"width\": 8, \"height\": 6, ", 0), 0u)
+      << json.output;
+  size_t sections = 0;
+  for (size_t at = 0; (at = json.output.find("\"section\":", at)) != std::string::npos; at++) sections++;
+  EXPECT_EQ(sections, 11u);
+  EXPECT_NE(json.output.find("\"startup_ms\": "), std::string::npos);
+  RunResult table = RunTarnu("bench --frames 3", show.path());
+  EXPECT_NE(table.output.find("outtro.plg          8x6"), std::string::npos) << table.output;
+}
+
 TEST(Cli, RenderWithVideoOutputIsNotAvailableYet) {
   TempDir dir;
   RunResult result = RunTarnu("render out.mp4", dir.path());
