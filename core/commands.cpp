@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/recorder.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -55,18 +56,126 @@ int cmd_Play(const cmd_PlayOptions& options) {
   return ent_Show({});
 }
 
-int cmd_Render(const cmd_RenderOptions& options) {
-  if (!options.output.empty()) {
-    std::fprintf(stderr, "tarnu: video output is not available yet; run 'tarnu render' without OUT\n");
-    return 1;
+namespace {
+
+constexpr const char* kMusicFile = "tarnu.mp3";
+constexpr double kShowSeconds = tml_SilentIntro + tml_EndOfShow / 176400.0;  // for the estimate
+
+// What a render with a video output needs besides the show: the encoder, where its files go,
+// and what the progress line shows.
+class VideoRender {
+ public:
+  VideoRender(const cmd_RenderOptions& options, std::string output)
+      : options_(options), output_(std::move(output)) {
+    std::filesystem::path out(output_);
+    std::string hidden = "." + out.filename().string();
+    video_ = (out.parent_path() / (hidden + ".video.part")).string();
+    part_ = (out.parent_path() / (hidden + ".part")).string();
+    estimate_ = int64_t(kShowSeconds * options.fps) + 1;
+    interactive_ = isatty(STDERR_FILENO);
+    started_ = std::chrono::steady_clock::now();
   }
+
+  // Starts the encoder; a failure ends the command.
+  void Start(FrameRecorder& console) {
+    console_ = &console;
+    if (!vid_HaveEncoder()) Fail("ffmpeg is not installed (Debian package ffmpeg)");
+    if (access(kMusicFile, R_OK) != 0) Fail("can't read the music 'tarnu.mp3'");
+    if (FILE* probe = std::fopen(part_.c_str(), "wb")) std::fclose(probe);
+    else Fail("can't write '" + output_ + "'");
+    std::string error;
+    encoder_ = VideoEncoder::Start(video_, 640 * options_.scale, 480 * options_.scale, options_.fps, error);
+    if (!encoder_) Fail(error);
+  }
+
+  void FrameShown(int64_t frames) {
+    if (!encoder_->Write(console_->last())) Fail("the video encoder stopped");
+    if (interactive_ && frames % 15 == 0) PrintProgress(frames);
+  }
+
+  void Event(const tml_Event& event) {
+    if (event.kind == tml_Event::Play) playMs_ = tim_Now();
+    if (event.kind == tml_Event::Scene) scene_ = event.key, speed_ = 1;
+    if (event.kind == tml_Event::Speed) speed_ = event.speed;
+  }
+
+  void Finish(int64_t frames) {
+    std::string error;
+    if (!encoder_->Finish(error)) Fail(error);
+    if (!vid_Mux(video_, kMusicFile, playMs_, part_, error)) Fail(error);
+    std::filesystem::remove(video_);
+    std::error_code renamed;
+    std::filesystem::rename(part_, output_, renamed);
+    if (renamed) Fail("can't write '" + output_ + "'");
+    if (interactive_) std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "tarnu: wrote %s: %lld frames, %.1f s of show, rendered in %.1f s\n", output_.c_str(),
+                 static_cast<long long>(frames), double(frames) / options_.fps, Elapsed());
+  }
+
+ private:
+  double Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  }
+
+  void PrintProgress(int64_t frames) const {
+    constexpr int kBar = 30;
+    double done = std::min(1.0, double(frames) / double(estimate_));
+    int filled = int(done * kBar);
+    double left = done > 0 ? Elapsed() * (1 - done) / done : 0;
+    std::fprintf(stderr, "\r[%.*s%.*s] %3.0f%% frame %lld scene %c speed %g, %.0f s left   ", filled,
+                 "##############################", kBar - filled, "..............................", done * 100,
+                 static_cast<long long>(frames), scene_, double(speed_), left);
+  }
+
+  [[noreturn]] void Fail(const std::string& message) {
+    if (encoder_) encoder_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(video_, ignored);
+    std::filesystem::remove(part_, ignored);
+    if (interactive_) std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "tarnu: %s\n", message.c_str());
+    std::exit(1);
+  }
+
+  const cmd_RenderOptions& options_;
+  std::string output_, video_, part_;
+  FrameRecorder* console_ = nullptr;
+  std::unique_ptr<VideoEncoder> encoder_;
+  int64_t estimate_ = 0;
+  bool interactive_ = false;
+  std::chrono::steady_clock::time_point started_;
+  double playMs_ = 0;
+  char scene_ = '1';
+  float speed_ = 1;
+};
+
+}  // namespace
+
+int cmd_Render(const cmd_RenderOptions& options) {
+  std::string output = FromHere(options.output);
   EnterDirectory(options.dir);
   StartVirtualClock();
+  FrameRecorder console;
+  std::unique_ptr<VideoRender> video;
+  if (!output.empty()) {
+    video = std::make_unique<VideoRender>(options, output);
+    video->Start(console);
+    scr_SetBackend(&console);
+  }
   int64_t shown = 0;
   ent_Hooks hooks;
-  hooks.frameShown = [&] { tim_SetVirtual(double(++shown) * 1000.0 / options.fps); };
-  if (options.trace) hooks.event = PrintTraceLine;
-  return ent_Show(hooks);
+  hooks.frameShown = [&] {
+    tim_SetVirtual(double(++shown) * 1000.0 / options.fps);
+    if (video) video->FrameShown(shown);
+  };
+  hooks.event = [&](int64_t frame, int32_t position, const tml_Event& event) {
+    if (options.trace) PrintTraceLine(frame, position, event);
+    if (video) video->Event(event);
+  };
+  int status = ent_Show(hooks);
+  scr_SetBackend(nullptr);
+  if (video) video->Finish(shown);
+  return status;
 }
 
 int cmd_Shot(const cmd_ShotOptions& options) {

@@ -14,6 +14,7 @@ struct cmd_RenderOptions {
   std::string output;  // video file; empty: render without encoding
   std::string dir = ".";
   double fps = 60;
+  int scale = 1;       // the video is 640 x 480 times this
   bool trace = false;
 };
 
@@ -41,7 +42,8 @@ struct cmd_BenchOptions {
 
 // The show from start-up to shutdown, on the real clock.
 int cmd_Play(const cmd_PlayOptions& options);
-// The show on a virtual clock that advances 1000 / fps ms after every frame shown.
+// The show on a virtual clock that advances 1000 / fps ms after every frame shown; with an output,
+// every frame goes to a video file with the music from the moment it starts in the show.
 int cmd_Render(const cmd_RenderOptions& options);
 // One section built as start-up builds it, shown for round(seconds * fps) + 1 frames of a virtual
 // clock starting at 0; the last frame is written as a picture.

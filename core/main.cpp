@@ -10,11 +10,16 @@ constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tar
 void AddRender(CLI::App& app, cmd_RenderOptions& render) {
   CLI::App* command = app.add_subcommand(
       "render", "Run the whole show offline on a virtual clock that advances 1000/FPS ms after every frame.");
-  command->add_option("OUT", render.output, "Video file to write (not available yet)");
+  command->add_option("OUT", render.output,
+                      "Video file to write (H.264 and AAC in MP4, through the ffmpeg program); without it\n"
+                      "nothing is encoded");
   command->add_option("--dir", render.dir, kDirHelp)->capture_default_str();
   command->add_option("--fps", render.fps, "Frames per second of the virtual clock")
       ->capture_default_str()
       ->check(CLI::Range(1.0, 1000.0));
+  command->add_option("--scale", render.scale, "The video is 640 x 480 times this")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 8));
   command->add_flag("--trace", render.trace,
                     "Print one line per timeline event: <frame> <music position> <event>, the event\n"
                     "being play, scene K, speed S, fade or end");

@@ -10,5 +10,6 @@ mkdir -p "$show"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/tarnu play --dir "$show"
 else
-  exec build/tarnu render --dir "$show"
+  # No display: render the show to a video file (the last line says where it is).
+  exec build/tarnu render "$PWD/tarnu.mp4" --dir "$show"
 fi

@@ -185,11 +185,4 @@ TEST(Cli, BenchTimesEverySection) {
   EXPECT_NE(table.output.find("outtro.plg          8x6"), std::string::npos) << table.output;
 }
 
-TEST(Cli, RenderWithVideoOutputIsNotAvailableYet) {
-  TempDir dir;
-  RunResult result = RunTarnu("render out.mp4", dir.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.output.find("not available yet"), std::string::npos);
-}
-
 }  // namespace

@@ -57,8 +57,8 @@ std::string MakeArchive(const std::vector<std::pair<std::string, std::string>>& 
   return bytes;
 }
 
-RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir) {
-  std::string command = "cd '" + dir.string() + "' && '" TARNU_BINARY "' " + arguments + " 2>&1";
+RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir, const std::string& environment) {
+  std::string command = "cd '" + dir.string() + "' && " + environment + "'" TARNU_BINARY "' " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string output = ReadAll(fileno(pipe));

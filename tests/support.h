@@ -30,8 +30,9 @@ struct RunResult {
   std::string output;  // standard output and standard error, interleaved
 };
 
-// Runs the tarnu binary with the given arguments in directory dir.
-RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir);
+// Runs the tarnu binary with the given arguments in directory dir; environment, when given, is
+// shell assignments put before the command ("PATH=/x ").
+RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir, const std::string& environment = "");
 
 // Runs a statement in a child process that ends through exit; returns its status and standard output.
 template <class Body>

@@ -1,0 +1,143 @@
+#include "platform/video.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kEncoder = "ffmpeg";
+
+// Starts argv[0] from PATH with its standard input on stdinFd (or /dev/null when -1) and its
+// output silenced; returns the process id or -1.
+pid_t Spawn(const std::vector<std::string>& arguments, int stdinFd, int closeInChild) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t process = -1;
+  int failed = posix_spawnp(&process, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : process;
+}
+
+// Waits for a process; true when it exited with status 0.
+bool Succeeded(pid_t process) {
+  int status = 0;
+  while (waitpid(process, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= size_t(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool vid_HaveEncoder() {
+  pid_t process = Spawn({kEncoder, "-version"}, -1, -1);
+  return process >= 0 && Succeeded(process);
+}
+
+std::unique_ptr<VideoEncoder> VideoEncoder::Start(const std::string& path, int32_t width, int32_t height,
+                                                  double fps, std::string& error) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error = "can't make a pipe to the encoder";
+    return nullptr;
+  }
+  char size[32], rate[32];
+  std::snprintf(size, sizeof size, "%dx%d", width, height);
+  std::snprintf(rate, sizeof rate, "%.6g", fps);
+  std::vector<std::string> arguments = {kEncoder, "-hide_banner", "-loglevel", "error", "-y",
+                                        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "pipe:0",
+                                        "-c:v", "libx264", "-preset", "medium", "-crf", "12", "-pix_fmt", "yuv420p",
+                                        "-f", "mp4", path};
+  // A dead encoder must not kill the show: its pipe then reports EPIPE instead.
+  signal(SIGPIPE, SIG_IGN);
+  pid_t process = Spawn(arguments, fds[0], fds[1]);
+  close(fds[0]);
+  if (process < 0) {
+    close(fds[1]);
+    error = "can't start ffmpeg (install the Debian package ffmpeg)";
+    return nullptr;
+  }
+  std::unique_ptr<VideoEncoder> encoder(new VideoEncoder);
+  encoder->width_ = width;
+  encoder->height_ = height;
+  encoder->pipe_ = fds[1];
+  encoder->process_ = process;
+  encoder->rgb_.resize(size_t(width) * size_t(height) * 3);
+  return encoder;
+}
+
+VideoEncoder::~VideoEncoder() {
+  if (pipe_ >= 0) close(pipe_);
+  if (process_ > 0) Succeeded(process_);
+}
+
+bool VideoEncoder::Write(const rec_Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) {
+    std::fill(rgb_.begin(), rgb_.end(), 0);
+  } else {
+    std::vector<int32_t> columns(static_cast<size_t>(width_));
+    for (int32_t x = 0; x < width_; x++) columns[size_t(x)] = int32_t(int64_t(x) * frame.width / width_);
+    uint8_t* out = rgb_.data();
+    for (int32_t y = 0; y < height_; y++) {
+      const uint8_t* row = frame.pixels.data() + size_t(int64_t(y) * frame.height / height_) * size_t(frame.width);
+      for (int32_t x = 0; x < width_; x++) {
+        uint32_t entry = frame.palette[row[columns[size_t(x)]]];
+        *out++ = uint8_t(entry >> 16);
+        *out++ = uint8_t(entry >> 8);
+        *out++ = uint8_t(entry);
+      }
+    }
+  }
+  return WriteAll(pipe_, rgb_.data(), rgb_.size());
+}
+
+bool VideoEncoder::Finish(std::string& error) {
+  close(pipe_);
+  pipe_ = -1;
+  bool ok = Succeeded(process_);
+  process_ = -1;
+  if (!ok) error = "the video encoder failed";
+  return ok;
+}
+
+bool vid_Mux(const std::string& video, const std::string& music, double delayMs, const std::string& out,
+             std::string& error) {
+  char delay[64];
+  std::snprintf(delay, sizeof delay, "adelay=delays=%.0f:all=1", delayMs);
+  pid_t process = Spawn({kEncoder, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video, "-i", music,
+                         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", delay, "-c:a", "aac", "-b:a", "192k",
+                         "-shortest", "-movflags", "+faststart", "-f", "mp4", out},
+                        -1, -1);
+  if (process < 0 || !Succeeded(process)) {
+    error = "ffmpeg could not add the music to the video";
+    return false;
+  }
+  return true;
+}
