@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "core/commands.h"
+#include "tools/pack.h"
 
 namespace {
 
@@ -61,6 +62,21 @@ void AddBench(CLI::App& app, cmd_BenchOptions& bench) {
   command->add_flag("--json", bench.json, "Print the results as JSON");
 }
 
+struct ArchiveOptions {
+  std::string source, archive, target;
+};
+
+void AddArchiveTools(CLI::App& app, ArchiveOptions& options) {
+  CLI::App* pack = app.add_subcommand("pack", "Pack every file below a folder into a data archive.");
+  pack->add_option("SRC_DIR", options.source, "Folder to pack (names are the paths below it)")->required();
+  pack->add_option("OUT", options.archive, "Archive to write, e.g. tarnu.dat")->required();
+  CLI::App* list = app.add_subcommand("ls", "List an archive: name, offset and size of every entry.");
+  list->add_option("ARCHIVE", options.archive, "Archive to list")->required();
+  CLI::App* unpack = app.add_subcommand("unpack", "Unpack every entry of an archive into a folder.");
+  unpack->add_option("ARCHIVE", options.archive, "Archive to unpack")->required();
+  unpack->add_option("DIR", options.target, "Folder to write into")->required();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +100,13 @@ int main(int argc, char** argv) {
   cmd_BenchOptions bench;
   AddBench(app, bench);
 
+  ArchiveOptions archive;
+  AddArchiveTools(app, archive);
+
   CLI11_PARSE(app, argc, argv);
+  if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
+  if (app.got_subcommand("ls")) return pack_List(archive.archive);
+  if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
   if (app.got_subcommand("bench")) return cmd_Bench(bench);
   if (app.got_subcommand("render")) return cmd_Render(render);
   if (app.got_subcommand("shot")) return cmd_Shot(shot);

@@ -1,0 +1,129 @@
+#include "tools/pack.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/archive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxName = dat_NameBytes - 1;
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "tarnu: %s\n", message.c_str());
+  return 1;
+}
+
+void AppendLittle32(std::string& bytes, uint32_t value) {
+  for (int i = 0; i < 4; i++) bytes += char(value >> (8 * i) & 0xff);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A name stays inside the target folder when it is relative and has no "." or ".." part.
+bool StaysInside(const std::string& name) {
+  fs::path path(name);
+  if (name.empty() || path.is_absolute() || name.front() == '/') return false;
+  for (const fs::path& part : path)
+    if (part == ".." || part == "." || part.empty()) return false;
+  return true;
+}
+
+struct Listed {
+  std::string name;
+  uint32_t offset;
+  uint64_t size;
+};
+
+// The directory with each entry's size, implied by the next entry's offset (the end of the file
+// after the last). Where the next entry's data lies before this one (entries sharing data, out of
+// order), the size runs to the nearest offset beyond this one instead.
+std::vector<Listed> ReadListing(const std::string& archive) {
+  dat_InitFileSystem(archive.c_str(), true);
+  const std::vector<dat_Entry>& directory = dat_Directory();
+  std::vector<uint32_t> starts;
+  for (const dat_Entry& entry : directory) starts.push_back(entry.offset);
+  std::sort(starts.begin(), starts.end());
+  uint64_t end = fs::file_size(archive);
+  std::vector<Listed> listing;
+  for (size_t i = 0; i < directory.size(); i++) {
+    uint32_t offset = directory[i].offset;
+    uint64_t next = end;
+    if (i + 1 < directory.size() && directory[i + 1].offset >= offset) {
+      next = directory[i + 1].offset;
+    } else if (auto beyond = std::upper_bound(starts.begin(), starts.end(), offset); beyond != starts.end()) {
+      next = *beyond;
+    }
+    listing.push_back({directory[i].name, offset, next - offset});
+  }
+  return listing;
+}
+
+}  // namespace
+
+int pack_Create(const std::string& sourceDir, const std::string& archive) {
+  std::error_code error;
+  if (!fs::is_directory(sourceDir, error)) return Refuse("'" + sourceDir + "' is not a folder");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sourceDir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), sourceDir).generic_string();
+    if (name.size() > kMaxName) return Refuse("name '" + name + "' is longer than 19 characters");
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+
+  std::string directory, data;
+  AppendLittle32(directory, uint32_t(names.size()));
+  uint64_t offset = 4 + dat_EntryBytes * names.size();
+  for (const std::string& name : names) {
+    std::string bytes = ReadFile(fs::path(sourceDir) / name);
+    if (offset > UINT32_MAX) return Refuse("the archive would be larger than 4 GB");
+    AppendLittle32(directory, uint32_t(offset));
+    std::string field = name;
+    field.resize(dat_NameBytes, '\0');
+    directory += field;
+    data += bytes;
+    offset += bytes.size();
+  }
+  std::ofstream out(archive, std::ios::binary);
+  out << directory << data;
+  out.close();
+  if (!out) return Refuse("can't write '" + archive + "'");
+  return 0;
+}
+
+int pack_List(const std::string& archive) {
+  std::printf("%-20s %10s %10s\n", "name", "offset", "size");
+  for (const Listed& entry : ReadListing(archive))
+    std::printf("%-20s %10u %10llu\n", entry.name.c_str(), entry.offset, static_cast<unsigned long long>(entry.size));
+  return 0;
+}
+
+int pack_Extract(const std::string& archive, const std::string& targetDir) {
+  std::vector<Listed> listing = ReadListing(archive);
+  for (const Listed& entry : listing)
+    if (!StaysInside(entry.name)) return Refuse("name '" + entry.name + "' would leave '" + targetDir + "'");
+  std::ifstream in(archive, std::ios::binary);
+  for (const Listed& entry : listing) {
+    fs::path target = fs::path(targetDir) / entry.name;
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    std::string bytes(entry.size, '\0');
+    in.seekg(entry.offset);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream out(target, std::ios::binary);
+    out << bytes;
+    out.close();
+    if (!out) return Refuse("can't write '" + target.string() + "'");
+  }
+  return 0;
+}

@@ -1,0 +1,12 @@
+// The archive tools: pack a folder into a data archive, list an archive, unpack it into a folder.
+// Packing stores every file below the folder under its relative name ('/' between folders), in
+// sorted order, so the same folder always gives the same bytes. A name longer than 19 characters,
+// or one that would leave the target folder when unpacked ("..", an absolute path), is refused
+// with one line and status 1.
+#pragma once
+
+#include <string>
+
+int pack_Create(const std::string& sourceDir, const std::string& archive);
+int pack_List(const std::string& archive);
+int pack_Extract(const std::string& archive, const std::string& targetDir);
