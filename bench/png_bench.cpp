@@ -62,7 +62,8 @@ Picture MakePicture(bool indexed) {
       for (int x = 0; x < width; x++)
         for (int c = 0; c < 3; c++) pixels.push_back(Plasma(x, y, c, noise));
   }
-  return {WriteWithLibpng(image, pixels.data(), colourMap.empty() ? nullptr : colourMap.data()), uint64_t(width) * height};
+  return {WriteWithLibpng(image, pixels.data(), colourMap.empty() ? nullptr : colourMap.data()),
+          uint64_t(width) * height};
 }
 
 const Picture& Truecolour() {

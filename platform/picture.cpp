@@ -9,9 +9,7 @@ namespace {
 
 // Weights in 1/1024: both sets add up to 1024, so white stays 255.
 uint8_t IndexedIntensity(uint32_t r, uint32_t g, uint32_t b) { return uint8_t((117 * r + 600 * g + 307 * b) >> 10); }
-uint8_t TruecolourIntensity(uint32_t r, uint32_t g, uint32_t b) {
-  return uint8_t((307 * r + 600 * g + 117 * b) >> 10);
-}
+uint8_t TruecolourIntensity(uint32_t r, uint32_t g, uint32_t b) { return uint8_t((307 * r + 600 * g + 117 * b) >> 10); }
 
 // Walks every pixel: `pixel` turns the bytes of one pixel into an intensity.
 template <class PixelToIntensity>

@@ -17,10 +17,10 @@ namespace {
 
 // ---- 1. Constants and byte helpers ------------------------------------------------------------
 
-constexpr size_t kReadBufferBytes = 8192;           // every read of the file goes through this buffer
-constexpr size_t kInflateBytes = 65536;             // inflated bytes handed to the scanline stage at once
+constexpr size_t kReadBufferBytes = 8192;              // every read of the file goes through this buffer
+constexpr size_t kInflateBytes = 65536;                // inflated bytes handed to the scanline stage at once
 constexpr size_t kStreamFirstBytes = size_t(1) << 20;  // a memory stream starts with 1 MB and grows
-constexpr size_t kPrefixBytes = 128;                // some tools write a header of this size first
+constexpr size_t kPrefixBytes = 128;                   // some tools write a header of this size first
 constexpr size_t kSignatureBytes = 8;
 constexpr uint8_t kSignature[kSignatureBytes] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr int kPasses = 7;  // Adam7; a picture without interlacing uses the first slot only
@@ -132,9 +132,9 @@ constexpr FilterSet kFilters = {{NoFilter, SubFilter<B>, UpFilter, AverageFilter
                                 {NoFilter, SubFilter<B>, NoFilter, AverageFirstRow<B>, SubFilter<B>}};
 
 // By filter distance: 1, 2, 3, 4, 6 or 8 bytes occur (5 and 7 are unused but harmless).
-constexpr const FilterSet* kFiltersByDistance[9] = {nullptr,       &kFilters<1>, &kFilters<2>,
-                                                    &kFilters<3>,  &kFilters<4>, &kFilters<5>,
-                                                    &kFilters<6>,  &kFilters<7>, &kFilters<8>};
+constexpr const FilterSet* kFiltersByDistance[9] = {nullptr,      &kFilters<1>, &kFilters<2>,
+                                                    &kFilters<3>, &kFilters<4>, &kFilters<5>,
+                                                    &kFilters<6>, &kFilters<7>, &kFilters<8>};
 
 // ---- 3. The decoder's working state -----------------------------------------------------------
 
@@ -190,9 +190,11 @@ class Decoder {
   int OnText();
   int OnCompressedText();
   int KeepText(bool compressed);
+  int InflateText(const uint8_t* stream, size_t bytes, std::string& text);
 
   // Image data
   int DecodeImageData();
+  int InflateImageData(z_stream& z);
   int NextImageBytes();
   int ImageByte(uint8_t& byte);
   template <class Refill, class Sink>
@@ -221,12 +223,12 @@ class Decoder {
 
   // Scanline stage
   Pass passes_[kPasses];
-  int pass_ = kPasses;    // pass being filled; kPasses when every scanline has arrived
-  uint64_t row_ = 0;      // scanline within the pass
-  uint64_t lineFill_ = 0; // bytes of the scanline received, filter byte not counted
+  int pass_ = kPasses;     // pass being filled; kPasses when every scanline has arrived
+  uint64_t row_ = 0;       // scanline within the pass
+  uint64_t lineFill_ = 0;  // bytes of the scanline received, filter byte not counted
   bool haveFilter_ = false;
   uint8_t filter_ = 0;
-  size_t distance_ = 1;   // filter distance in bytes
+  size_t distance_ = 1;  // filter distance in bytes
   std::vector<uint8_t> streams_[kPasses];
 };
 
@@ -319,12 +321,12 @@ int Decoder::HandleChunk() {
   };
   // Every other chunk, critical or not, is skipped.
   static constexpr Entry kHandlers[] = {
-      {Tag("IHDR"), &Decoder::OnHeader},        {Tag("PLTE"), &Decoder::OnPalette},
-      {Tag("IDAT"), &Decoder::OnImageData},     {Tag("IEND"), &Decoder::OnEnd},
-      {Tag("tRNS"), &Decoder::OnTransparency},  {Tag("gAMA"), &Decoder::OnGamma},
+      {Tag("IHDR"), &Decoder::OnHeader},         {Tag("PLTE"), &Decoder::OnPalette},
+      {Tag("IDAT"), &Decoder::OnImageData},      {Tag("IEND"), &Decoder::OnEnd},
+      {Tag("tRNS"), &Decoder::OnTransparency},   {Tag("gAMA"), &Decoder::OnGamma},
       {Tag("cHRM"), &Decoder::OnChromaticities}, {Tag("pHYs"), &Decoder::OnPhysicalSize},
-      {Tag("oFFs"), &Decoder::OnOffset},        {Tag("sCAL"), &Decoder::OnScale},
-      {Tag("tEXt"), &Decoder::OnText},          {Tag("zTXt"), &Decoder::OnCompressedText},
+      {Tag("oFFs"), &Decoder::OnOffset},         {Tag("sCAL"), &Decoder::OnScale},
+      {Tag("tEXt"), &Decoder::OnText},           {Tag("zTXt"), &Decoder::OnCompressedText},
   };
   for (const Entry& entry : kHandlers)
     if (entry.type == chunkType_) return (this->*entry.handle)();
@@ -468,29 +470,33 @@ int Decoder::KeepText(bool compressed) {
   if (!compressed) {
     text.assign(data + start, bytes - start);
   } else {
-    if (start == bytes || buffer_[start] != 0) return png_Refused;
-    const uint8_t* stream = buffer_ + start + 1;
-    size_t streamBytes = bytes - start - 1;
-    int windowBits = 0;
-    if (streamBytes < 2) return png_BadDeflate;
-    if (!ZlibWindowBits(stream[0], stream[1], windowBits)) return png_BadZlibHeader;
-    z_stream z{};
-    if (inflateInit2(&z, -windowBits) != Z_OK) return png_NoMemory;
-    z.next_in = const_cast<uint8_t*>(stream + 2);
-    z.avail_in = uInt(streamBytes - 2);
-    text.clear();
-    int result = png_Ok;
-    try {
-      result = Inflate(z, [](z_stream&) { return png_BadDeflate; },  // the stream must end in the chunk
-                       [&](const uint8_t* out, size_t n) { text.append(reinterpret_cast<const char*>(out), n); });
-    } catch (const std::bad_alloc&) {
-      result = png_NoMemory;
-    }
-    inflateEnd(&z);
-    if (result != png_Ok) return result;
+    if (start == bytes || buffer_[start] != 0) return png_Refused;  // compression method 0: zlib
+    if (int result = InflateText(buffer_ + start + 1, bytes - start - 1, text); result != png_Ok) return result;
   }
   text.resize(std::strlen(text.c_str()));  // the text is a NUL-ended string
   return png_Ok;
+}
+
+// A zTXt's zlib stream, which must end within the bytes read of the chunk.
+int Decoder::InflateText(const uint8_t* stream, size_t bytes, std::string& text) {
+  int windowBits = 0;
+  if (bytes < 2) return png_BadDeflate;
+  if (!ZlibWindowBits(stream[0], stream[1], windowBits)) return png_BadZlibHeader;
+  z_stream z{};
+  if (inflateInit2(&z, -windowBits) != Z_OK) return png_NoMemory;
+  z.next_in = const_cast<uint8_t*>(stream + 2);
+  z.avail_in = uInt(bytes - 2);
+  text.clear();
+  int result = png_Ok;
+  try {
+    result = Inflate(
+        z, [](z_stream&) { return png_BadDeflate; },
+        [&](const uint8_t* out, size_t n) { text.append(reinterpret_cast<const char*>(out), n); });
+  } catch (const std::bad_alloc&) {
+    result = png_NoMemory;
+  }
+  inflateEnd(&z);
+  return result;
 }
 
 // ---- 5. Image data ----------------------------------------------------------------------------
@@ -506,34 +512,36 @@ int Decoder::DecodeImageData() {
   if (int result = ImageByte(flg); result != png_Ok) return result;
   int windowBits = 0;
   if (!ZlibWindowBits(cmf, flg, windowBits)) return png_BadZlibHeader;
-
   z_stream z{};
   if (inflateInit2(&z, -windowBits) != Z_OK) return png_NoMemory;
-  z.next_in = const_cast<uint8_t*>(in_);
-  z.avail_in = uInt(inLeft_);
   int result = png_Ok;
   try {
-    result = Inflate(
-        z,
-        [this](z_stream& stream) {
-          int refilled = NextImageBytes();
-          stream.next_in = const_cast<uint8_t*>(in_);
-          stream.avail_in = uInt(inLeft_);
-          return refilled;
-        },
-        [this](const uint8_t* out, size_t bytes) { Feed(out, bytes); });
-    in_ = z.next_in;
-    inLeft_ = z.avail_in;
-    for (int i = 0; i < 4 && result == png_Ok; i++) {
-      uint8_t adler;
-      result = ImageByte(adler);
-    }
-    if (result == png_Ok) result = Assemble();
+    result = InflateImageData(z);
   } catch (const std::bad_alloc&) {
     result = png_NoMemory;
   }
   inflateEnd(&z);
   return result;
+}
+
+// Deflate data up to the final block, then the four bytes of the Adler-32 sum, then assembly.
+int Decoder::InflateImageData(z_stream& z) {
+  z.next_in = const_cast<uint8_t*>(in_);
+  z.avail_in = uInt(inLeft_);
+  auto refill = [this](z_stream& stream) {
+    int result = NextImageBytes();
+    stream.next_in = const_cast<uint8_t*>(in_);
+    stream.avail_in = uInt(inLeft_);
+    return result;
+  };
+  int result = Inflate(z, refill, [this](const uint8_t* out, size_t bytes) { Feed(out, bytes); });
+  in_ = z.next_in;
+  inLeft_ = z.avail_in;
+  for (int i = 0; i < 4 && result == png_Ok; i++) {
+    uint8_t adler;
+    result = ImageByte(adler);
+  }
+  return result == png_Ok ? Assemble() : result;
 }
 
 // Refills in_ with the next bytes of image data: the rest of this IDAT, then the IDATs that follow.
@@ -597,8 +605,8 @@ void Decoder::PlanPasses() {
       pass.columns = pass.rows = 0;  // a pass with no pixels has no scanlines
       continue;
     }
-    pass.lineBytes = depth >= 8 ? pass.columns * uint64_t(image.channels) * (depth / 8)
-                                : (pass.columns - 1) * depth / 8 + 1;
+    pass.lineBytes =
+        depth >= 8 ? pass.columns * uint64_t(image.channels) * (depth / 8) : (pass.columns - 1) * depth / 8 + 1;
     pass.streamBytes = SaturatingProduct(pass.rows, pass.lineBytes);
   }
   distance_ = std::max<size_t>(1, depth / 8) * size_t(std::max(image.channels, 1));

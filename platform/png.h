@@ -16,15 +16,15 @@
 
 // Result codes of png_Read.
 inline constexpr int png_Ok = 0;
-inline constexpr int png_NoMemory = -3;       // read buffer, scanline buffers, window or pixels
-inline constexpr int png_Truncated = -4;      // the file ended inside a chunk header, CRC or body
-inline constexpr int png_Refused = -6;        // not a PNG, bad chunk type, refused IHDR, short fields
-inline constexpr int png_NoPicture = -7;      // at IEND: width or height 0, or no complete pixels
-inline constexpr int png_NoImageData = -9;    // IEND before any IDAT
-inline constexpr int png_BadZlibHeader = -10; // zlib header refused (RFC 1950)
-inline constexpr int png_BadDeflate = 1;      // invalid deflate data, or image data ran out
-inline constexpr int png_BadDeflateCode = 2;  // reserved block type, or an over-subscribed code
-inline constexpr int png_InflateNoMemory = 3; // out of memory for the inflate tables
+inline constexpr int png_NoMemory = -3;        // read buffer, scanline buffers, window or pixels
+inline constexpr int png_Truncated = -4;       // the file ended inside a chunk header, CRC or body
+inline constexpr int png_Refused = -6;         // not a PNG, bad chunk type, refused IHDR, short fields
+inline constexpr int png_NoPicture = -7;       // at IEND: width or height 0, or no complete pixels
+inline constexpr int png_NoImageData = -9;     // IEND before any IDAT
+inline constexpr int png_BadZlibHeader = -10;  // zlib header refused (RFC 1950)
+inline constexpr int png_BadDeflate = 1;       // invalid deflate data, or image data ran out
+inline constexpr int png_BadDeflateCode = 2;   // reserved block type, or an over-subscribed code
+inline constexpr int png_InflateNoMemory = 3;  // out of memory for the inflate tables
 
 // The five text keywords that are kept, as indices of PngImage::text.
 enum PngText { png_Author, png_Copyright, png_Software, png_Source, png_Title, png_TextCount };
@@ -47,7 +47,7 @@ struct PngImage {
   std::array<uint16_t, 3> transparencyKey{};  // grey uses the first
   std::array<uint8_t, 256> paletteAlpha{};
   // Ancillary values
-  double gamma = 0;                         // gAMA value x 0.00001
+  double gamma = 0;                          // gAMA value x 0.00001
   std::array<uint32_t, 8> chromaticities{};  // cHRM white x, y, red x, y, green x, y, blue x, y
   uint32_t physicalX = 0, physicalY = 0;     // pHYs
   uint8_t physicalUnit = 0;

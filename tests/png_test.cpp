@@ -1,6 +1,8 @@
 // The PNG decoder and the picture loader: PngSuite against libpng, result codes of files written
 // here for what PngSuite lacks, samples of each depth, filter and interlacing, the ancillary fields,
 // and intensities of pictures loaded from an archive.
+#include "platform/png.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -18,7 +20,6 @@
 
 #include "platform/archive.h"
 #include "platform/picture.h"
-#include "platform/png.h"
 #include "tests/png_writer.h"
 #include "tests/support.h"
 
@@ -34,7 +35,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The bytes as a read-only stream.
-File MemoryFile(const std::string& bytes) { return File(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb")); }
+File MemoryFile(const std::string& bytes) {
+  return File(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
+}
 
 int Decode(const std::string& bytes, PngImage& image) {
   File file = MemoryFile(bytes);
@@ -306,11 +309,11 @@ std::string StoredStream(const std::string& data, uint16_t complement) {
 // A fixed-code block whose first code copies from distance 1 before any byte was written.
 std::string DistanceTooFarBack() {
   BitWriter bits;
-  bits.Put(1, 1);         // final
-  bits.Put(1, 2);         // fixed codes
-  bits.PutCode(1, 7);     // 257: length 3
-  bits.PutCode(0, 5);     // distance 1
-  bits.PutCode(0, 7);     // 256: end of block
+  bits.Put(1, 1);      // final
+  bits.Put(1, 2);      // fixed codes
+  bits.PutCode(1, 7);  // 257: length 3
+  bits.PutCode(0, 5);  // distance 1
+  bits.PutCode(0, 7);  // 256: end of block
   return ZlibAround(bits.Bytes());
 }
 
@@ -340,7 +343,7 @@ std::vector<ResultCase> ResultCases() {
   std::string oneRow = Scanlines({std::string("\x01\x02", 2)});
   std::string oneRowStream = ZlibStream(oneRow);
   std::string badCrc = kRgbPng;
-  badCrc[8 + 8 + 13] ^= 0x55;  // IHDR's CRC
+  badCrc[8 + 8 + 13] ^= 0x55;              // IHDR's CRC
   badCrc[badCrc.size() - 12 - 1] ^= 0x55;  // IDAT's CRC
   std::string badAdler = Png({kRgbHeader, Idat(stream.substr(0, stream.size() - 1) + char(~stream.back())), kIend});
   return {
@@ -356,10 +359,10 @@ std::vector<ResultCase> ResultCases() {
       {"StreamOverManyIdats",
        Png({kRgbHeader, Idat(stream.substr(0, 1)), Idat(""), Idat(stream.substr(1, 3)), Idat(stream.substr(4)), kIend}),
        png_Ok},
-      {"UnlistedZtxtWithOtherMethod", Png({kRgbHeader, PngChunk("zTXt", std::string("Comment\0\1xx", 11)), rgbIdat, kIend}),
-       png_Ok},
-      {"IndexedDepth16", Png({PngHeader(1, 1, 16, 3), PngChunk("PLTE", "abc"), Idat(ZlibStream(std::string(3, '\0'))), kIend}),
-       png_Ok},
+      {"UnlistedZtxtWithOtherMethod",
+       Png({kRgbHeader, PngChunk("zTXt", std::string("Comment\0\1xx", 11)), rgbIdat, kIend}), png_Ok},
+      {"IndexedDepth16",
+       Png({PngHeader(1, 1, 16, 3), PngChunk("PLTE", "abc"), Idat(ZlibStream(std::string(3, '\0'))), kIend}), png_Ok},
       // Not a PNG
       {"NoSignature", "GIF89a" + std::string(200, '\0'), png_Refused},
       {"TooShortForSignature", "\x89PNG", png_Refused},
@@ -390,7 +393,8 @@ std::vector<ResultCase> ResultCases() {
       {"ZtxtTitleWithMethod1", Png({kRgbHeader, PngChunk("zTXt", std::string("Title\0\1xx", 9)), rgbIdat, kIend}),
        png_Refused},
       {"ZtxtTitleBrokenStream",
-       Png({kRgbHeader, PngChunk("zTXt", std::string("Title\0\0", 7) + ZlibStream("a title").substr(0, 5)), rgbIdat, kIend}),
+       Png({kRgbHeader, PngChunk("zTXt", std::string("Title\0\0", 7) + ZlibStream("a title").substr(0, 5)), rgbIdat,
+            kIend}),
        png_BadDeflate},
       // Chunk sequence
       {"IendAfterIhdr", Png({kRgbHeader, kIend}), png_NoImageData},
@@ -403,7 +407,8 @@ std::vector<ResultCase> ResultCases() {
       {"TooFewScanlines", Png({kRgbHeader, Idat(ZlibStream(kRgbRows.substr(0, 7))), kIend}), png_NoPicture},
       // Image data
       {"DataRunsIntoIend", Png({kRgbHeader, Idat(stream.substr(0, stream.size() / 2)), kIend}), png_BadDeflate},
-      {"DataRunsIntoOtherChunk", Png({kRgbHeader, Idat(stream.substr(0, 8)), PngChunk("tEXt", "a\0b"), Idat(stream.substr(8)), kIend}),
+      {"DataRunsIntoOtherChunk",
+       Png({kRgbHeader, Idat(stream.substr(0, 8)), PngChunk("tEXt", "a\0b"), Idat(stream.substr(8)), kIend}),
        png_BadDeflate},
       {"NoAdler32", Png({kRgbHeader, Idat(stream.substr(0, stream.size() - 4)), kIend}), png_BadDeflate},
       {"FileEndsInIdat", Png({kRgbHeader, Idat(stream).substr(0, 20)}), png_Truncated},
@@ -414,8 +419,8 @@ std::vector<ResultCase> ResultCases() {
       {"ZlibPresetDictionary", Png({kRgbHeader, Idat(ZlibHeader(0x78, CheckedFlg(0x78, true), deflate)), kIend}),
        png_BadZlibHeader},
       {"ZlibCheckBits", Png({kRgbHeader, Idat(ZlibHeader(0x78, 0x02, deflate)), kIend}), png_BadZlibHeader},
-      {"StoredLengthNotComplement", Png({kRgbHeader, Idat(StoredStream(kRgbRows, uint16_t(~kRgbRows.size() ^ 1))), kIend}),
-       png_BadDeflate},
+      {"StoredLengthNotComplement",
+       Png({kRgbHeader, Idat(StoredStream(kRgbRows, uint16_t(~kRgbRows.size() ^ 1))), kIend}), png_BadDeflate},
       {"StoredLengthComplement", Png({kRgbHeader, Idat(StoredStream(kRgbRows, uint16_t(~kRgbRows.size()))), kIend}),
        png_Ok},
       {"ReservedBlockType", Png({kRgbHeader, Idat(ZlibAround("\x07")), kIend}), png_BadDeflateCode},
@@ -503,10 +508,10 @@ std::vector<SampleCase> SampleCases() {
       {"Indexed2Bit", SimplePng(PngHeader(4, 1, 2, 3), Scanlines({"\x1b"}), palette), std::string("\0\1\2\3", 4), 1},
       {"IndexedWithoutPaletteIsGrey", SimplePng(PngHeader(4, 1, 2, 3), Scanlines({"\x1b"})),
        std::string("\0\x55\xaa\xff", 4), 1},
-      {"PaletteAfterDataIsIgnored",
-       Png({PngHeader(4, 1, 2, 3), Idat(ZlibStream(Scanlines({"\x1b"}))), palette, kIend}),
+      {"PaletteAfterDataIsIgnored", Png({PngHeader(4, 1, 2, 3), Idat(ZlibStream(Scanlines({"\x1b"}))), palette, kIend}),
        std::string("\0\x55\xaa\xff", 4), 1},
-      {"Indexed16Bit", SimplePng(PngHeader(2, 1, 16, 3), Scanlines({"\x01\x02\x03\x04"}), palette), "\x01\x02\x03\x04", 1},
+      {"Indexed16Bit", SimplePng(PngHeader(2, 1, 16, 3), Scanlines({"\x01\x02\x03\x04"}), palette), "\x01\x02\x03\x04",
+       1},
       {"Grey16BitAlpha", SimplePng(PngHeader(1, 1, 16, 4), Scanlines({"\x12\x34\x56\x78"})), "\x12\x34\x56\x78", 2},
       {"Rgba8", SimplePng(PngHeader(1, 1, 8, 6), Scanlines({"\x01\x02\x03\x04"})), "\x01\x02\x03\x04", 4},
       {"Plain3x3", SimplePng(PngHeader(3, 3, 8, 2), Scanlines(rows3x3)), samples3x3, 3},
@@ -516,8 +521,8 @@ std::vector<SampleCase> SampleCases() {
       {"FirstRowUp", SimplePng(PngHeader(3, 1, 8, 0), Scanlines({"\x0a\x14\x1e"}, 2)), "\x0a\x14\x1e", 1},
       {"FirstRowAverage", SimplePng(PngHeader(3, 1, 8, 0), Scanlines({"\x0a\x0f\x14"}, 3)), "\x0a\x14\x1e", 1},
       {"FirstRowPaeth", SimplePng(PngHeader(3, 1, 8, 0), Scanlines({"\x0a\x0a\x0a"}, 4)), "\x0a\x14\x1e", 1},
-      {"FilterTypeAbove4IsNone", SimplePng(kRgbHeader, Scanlines({kRgbSamples.substr(0, 6)}, 5) +
-                                                           Scanlines({kRgbSamples.substr(6)}, 255)),
+      {"FilterTypeAbove4IsNone",
+       SimplePng(kRgbHeader, Scanlines({kRgbSamples.substr(0, 6)}, 5) + Scanlines({kRgbSamples.substr(6)}, 255)),
        kRgbSamples, 3},
       {"MoreThanOneMegabyte", SimplePng(PngHeader(700, 600, 8, 2), Scanlines(bigRows)), big, 3},
   };
@@ -561,9 +566,8 @@ TEST(PngReadTest, UndoesEveryFilterAtEveryDistance) {
         PngImage image;
         std::string bytes = LibpngEncode(width, height, format.depth, format.colourType, interlace, filter, samples);
         ASSERT_EQ(Decode(bytes, image), png_Ok);
-        EXPECT_TRUE(Bytes(image.pixels) == samples)
-            << "depth " << format.depth << " colour type " << format.colourType << " filter " << filter
-            << " interlace " << interlace;
+        EXPECT_TRUE(Bytes(image.pixels) == samples) << "depth " << format.depth << " colour type " << format.colourType
+                                                    << " filter " << filter << " interlace " << interlace;
       }
   }
 }
@@ -577,7 +581,11 @@ TEST(PngReadTest, KeepsAncillaryValues) {
                            BigEndian32(30000) + BigEndian32(60000) + BigEndian32(15000) + BigEndian32(6000)) +
       PngChunk("pHYs", BigEndian32(2835) + BigEndian32(2836) + "\x01") +
       PngChunk("oFFs", BigEndian32(uint32_t(-5)) + BigEndian32(7) + "\x01") +
-      PngChunk("sCAL", std::string("\x02" "1.5\0" "0.25", 9)) + PngChunk("tRNS", BigEndian16(1) + BigEndian16(2) + BigEndian16(3)) +
+      PngChunk("sCAL", std::string("\x02"
+                                   "1.5\0"
+                                   "0.25",
+                                   9)) +
+      PngChunk("tRNS", BigEndian16(1) + BigEndian16(2) + BigEndian16(3)) +
       PngChunk("tEXt", std::string("Title\0A title", 13)) + PngChunk("tEXt", std::string("Comment\0ignored", 15)) +
       PngChunk("tEXt", std::string("author\0wrong case", 17)) +
       PngChunk("zTXt", std::string("Author\0\0", 8) + ZlibStream("Someone")) +
@@ -605,10 +613,13 @@ TEST(PngReadTest, KeepsAncillaryValues) {
 }
 
 TEST(PngReadTest, KeepsPaletteAndItsAlpha) {
-  std::string palette = PngChunk("PLTE", "\x01\x02\x03\x04\x05\x06\x07\x08\x09" "extra");  // 14 bytes: 4 entries
+  std::string palette = PngChunk("PLTE",
+                                 "\x01\x02\x03\x04\x05\x06\x07\x08\x09"
+                                 "extra");  // 14 bytes: 4 entries
   std::string alpha = PngChunk("tRNS", "\x10\x20");
   PngImage image;
-  ASSERT_EQ(Decode(SimplePng(PngHeader(1, 1, 8, 3), Scanlines({std::string(1, '\0')}), palette + alpha), image), png_Ok);
+  ASSERT_EQ(Decode(SimplePng(PngHeader(1, 1, 8, 3), Scanlines({std::string(1, '\0')}), palette + alpha), image),
+            png_Ok);
   EXPECT_EQ(image.paletteCount, 4);
   EXPECT_EQ(image.palette[1], (std::array<uint8_t, 3>{4, 5, 6}));
   EXPECT_EQ(image.palette[3], (std::array<uint8_t, 3>{'e', 'x', 't'}));
@@ -657,8 +668,8 @@ class PictureTest : public testing::Test {
 TEST_F(PictureTest, WeighsColoursByPictureKind) {
   std::string redGreenBlue("\xff\0\0\0\xff\0\0\0\xff", 9);
   Open({
-      {"indexed.png", SimplePng(PngHeader(3, 1, 8, 3), Scanlines({std::string("\0\1\2", 3)}),
-                                PngChunk("PLTE", redGreenBlue))},
+      {"indexed.png",
+       SimplePng(PngHeader(3, 1, 8, 3), Scanlines({std::string("\0\1\2", 3)}), PngChunk("PLTE", redGreenBlue))},
       {"truecolour.png", SimplePng(PngHeader(3, 1, 8, 2), Scanlines({redGreenBlue}))},
       {"rgba16.png", SimplePng(PngHeader(1, 1, 16, 6), Scanlines({"\xff\x01\x00\x02\x00\x03\x00\x04"s}))},
       {"grey16.png", SimplePng(PngHeader(2, 1, 16, 0), Scanlines({"\x12\xff\xab\x00"s}))},
@@ -669,7 +680,7 @@ TEST_F(PictureTest, WeighsColoursByPictureKind) {
     const char* name;
     std::string intensities;
   } cases[] = {
-      {"indexed.png", "\x1d\x95\x4c"},  // 29, 149, 76
+      {"indexed.png", "\x1d\x95\x4c"},     // 29, 149, 76
       {"truecolour.png", "\x4c\x95\x1d"},  // 76, 149, 29
       {"rgba16.png", "\x4c"},
       {"grey16.png", "\x12\xab"},
