@@ -4,11 +4,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/png_writer.h"
 #include "tests/support.h"
 
 namespace {
@@ -107,6 +109,37 @@ TEST(Cli, ShotWritesTheFrameAsTheDisplayShowsIt) {
   std::ifstream pgm(out.File("a.pgm"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "P5\n16 8\n255\n" + std::string(16 * 8, '\0'));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A loop feeding a zoomer its own previous frame: each frame zooms the last one (scaled into the
+// loop's 256 x 256 picture) with a seed picture laid over it, so frames build on each other.
+TEST(Cli, FeedbackThroughALoopBuildsFrameOnFrame) {
+  TempDir show, out;
+  std::string seed(16, '\0');
+  seed[5] = char(200);
+  std::vector<std::string> rows;
+  for (int r = 0; r < 4; r++) rows.push_back(seed.substr(size_t(r) * 4, 4));
+  WriteShow(show,
+            "intro.plg\nseed = texture(in=s.png);\nl = loop(in=z,type=1);\nz = zoomer(tex=m,x=128,y=128,scale=1800,rot=3);\n"
+            "m = mixer(op=8,int=256,in=l,tex=seed);\noutput = screen(pal=p.pal,xres=32,yres=24,in=l);\n}\n",
+            {{"s.png", SimplePng(PngHeader(4, 4, 8, 0), Scanlines(rows))}});
+  std::vector<std::string> frames;
+  for (const char* time : {"0", "0.2", "0.2"}) {
+    RunResult result = RunTarnu(std::string("shot intro.plg a.png --raw ") + out.File("f.pgm") + " --time " + time +
+                                    " --dir " + show.path().string(),
+                                out.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    frames.push_back(ReadFileBytes(out.File("f.pgm")));
+  }
+  auto lit = [](const std::string& pgm) { return std::count_if(pgm.end() - 32 * 24, pgm.end(), [](char c) { return c != 0; }); };
+  EXPECT_GT(lit(frames[0]), 0);
+  EXPECT_GT(lit(frames[1]), lit(frames[0]));  // the feedback spreads the seed
+  EXPECT_EQ(frames[1], frames[2]);            // and does so the same way every time
 }
 
 TEST(Cli, ShotOfAMissingSectionFails) {
