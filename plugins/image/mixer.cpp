@@ -30,8 +30,9 @@ size_t PixelCount(const Bitmap* bitmap) { return size_t(bitmap->width) * size_t(
 // narrowest that holds t * k: 16 bits for the usual strengths 0-256 (eight pixels to a vector
 // register), 32 up to 2^23, 64 beyond (results there only saturate or wrap).
 
+// Built twice, for AVX2 and for any x86-64; the loader picks the one the processor runs.
 template <class Op>
-void ForEachPixel(Pictures& p, Op op) {
+__attribute__((target_clones("avx2", "default"))) void ForEachPixel(Pictures& p, Op op) {
   size_t count = std::min(PixelCount(p.d), PixelCount(p.t));
   uint8_t* d = p.d->pixels;
   const uint8_t* t = p.t->pixels;
