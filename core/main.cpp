@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   CLI::App app{"tarnu: a real-time audiovisual demo engine.\n"
                "Plays the music \"tarnu.mp3\" and, in step with it, the eleven scenes that the script\n"
                "\"tarnu.plg\" describes, with pictures and data from the archive \"tarnu.dat\".\n"
-               "Without a command it plays the show from the current directory; Escape ends it.",
+               "Without a command it plays the show from the current directory in a window, with sound;\n"
+               "Escape or closing the window ends it. Without a display use 'tarnu render'.",
                "tarnu"};
   app.require_subcommand(0, 1);
 
