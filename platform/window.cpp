@@ -20,10 +20,9 @@ SdlWindow::SdlWindow(const win_Options& options) : options_(options) {
   options_.scale = std::max(options_.scale, 1);
 }
 
-SdlWindow::~SdlWindow() {
-  Close();
-  if (connected_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+// SDL's video stays up once connected: quitting it unloads the X11 client libraries while their
+// caches are still allocated, and the process ends soon after the show anyway.
+SdlWindow::~SdlWindow() { Close(); }
 
 bool SdlWindow::Connect(std::string& reason) {
   if (connected_) return true;

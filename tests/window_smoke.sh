@@ -24,11 +24,11 @@ if [ -n "$window" ]; then
   xdotool key Escape
 fi
 
-# The show ends on Escape; one that doesn't is stopped and reported by its signal status.
+# The show ends on Escape; one that doesn't within 30 s is killed and reported by its signal status.
 for _ in $(seq 1 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && kill "$pid"
+kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
 wait "$pid"
 echo $? >"$out/status"

@@ -34,7 +34,12 @@ uint32_t Rgb(const std::vector<uint8_t>& rgb, int32_t width, int32_t x, int32_t 
 class WindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-  void TearDown() override {
+};
+
+// The display module's console for one scope: declared after the window, so it is gone first.
+struct InstalledConsole {
+  explicit InstalledConsole(DisplayBackend& backend) { scr_SetBackend(&backend); }
+  ~InstalledConsole() {
     scr_Close();
     scr_SetBackend(nullptr);
   }
@@ -57,7 +62,7 @@ TEST_P(PlacementTest, FrameFillsTheLargestWholeScaleArea) {
   SdlWindow window({.scale = c.scale});
   std::string reason;
   ASSERT_TRUE(window.Connect(reason)) << reason;
-  scr_SetBackend(&window);
+  InstalledConsole installed(window);
   scr_Open(640, 480);
   scr_Open(320, 240);  // the console stays as first opened
   if (c.resizeWidth) SDL_SetWindowSize(window.window(), c.resizeWidth, c.resizeHeight);
