@@ -2,6 +2,8 @@
 // and Escape typed into it ending the show with status 0 after the start-up lines in order.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,8 +41,10 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
   // Every pixel of the blank 4 x 4 frame is index 0: 6-bit levels (63, 32, 8) show as (252, 128, 32).
   WriteShow(show, MakeShowScript("output = screen(pal=q.pal,xres=4,yres=4);\n"), {{"q.pal", MakePalette(63, 32, 8)}});
   if (c.music) show.Write("tarnu.mp3", MakeMp3(44100, 2, 1.0));
-  std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 2048x1536x24' '" TARNU_WINDOW_SMOKE "' '" TARNU_BINARY
-                        "' '" + show.path().string() + "' '" + out.path().string() + "' " + c.options;
+  // Tests run side by side: each looks for a free server number from its own starting point.
+  std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
+                        " -s '-screen 0 2048x1536x24' '" TARNU_WINDOW_SMOKE "' '" TARNU_BINARY "' '" +
+                        show.path().string() + "' '" + out.path().string() + "' " + c.options;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   std::string output = ReadFile(out.File("output"));
@@ -52,11 +56,14 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
 
   std::string shot = ReadFile(out.File("shot.rgb"));
   ASSERT_EQ(shot.size(), size_t(width) * size_t(height) * 3);
+  // The 4 x 4 frame fills the whole window.
   int wrong = 0;
-  for (size_t at = 0; at < shot.size(); at += 3)
-    wrong += uint8_t(shot[at]) != 252 || uint8_t(shot[at + 1]) != 128 || uint8_t(shot[at + 2]) != 32;
-  EXPECT_EQ(wrong, 0) << "pixels not (252, 128, 32), first is (" << int(uint8_t(shot[0])) << ", "
-                      << int(uint8_t(shot[1])) << ", " << int(uint8_t(shot[2])) << ")";
+  for (size_t at = 0; at < shot.size(); at += 3) {
+    uint32_t seen = uint32_t(uint8_t(shot[at])) << 16 | uint32_t(uint8_t(shot[at + 1])) << 8 | uint8_t(shot[at + 2]);
+    if (seen != 0xFC8020 && wrong++ == 0)
+      ADD_FAILURE() << "pixel (" << at / 3 % size_t(width) << ", " << at / 3 / size_t(width) << ") is " << std::hex << seen;
+  }
+  EXPECT_EQ(wrong, 0);
 
   EXPECT_EQ(ReadFile(out.File("status")), "0\n") << output;
   std::string lines = " -> dat_InitFileSystem(tarnu.dat);\n -> mzx_LoadMP3(tarnu.mp3);\n";
