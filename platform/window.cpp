@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "core/fatal.h"
 
@@ -13,6 +15,21 @@ constexpr int kEscape = 27;
 
 // Packed palette entries 0x00RRGGBB are native 32-bit words with the top byte unused.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
+
+// SDL's video drivers that show something on a screen, in SDL's order of preference, as a list for
+// SDL_HINT_VIDEODRIVER. SDL would fall back on its offscreen driver, which shows nothing, and
+// Wayland's client library complains on the terminal where there is no compositor to ask; both are
+// left out unless named in SDL_VIDEODRIVER (which tests do to run on SDL's dummy driver).
+std::string ScreenDrivers() {
+  std::string list;
+  bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev" || (name == "wayland" && !wayland)) continue;
+    list += (list.empty() ? "" : ",") + std::string(name);
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -26,6 +43,7 @@ SdlWindow::~SdlWindow() { Close(); }
 
 bool SdlWindow::Connect(std::string& reason) {
   if (connected_) return true;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
     return false;

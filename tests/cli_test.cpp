@@ -177,6 +177,15 @@ TEST(Cli, RenderTraceFollowsTheRunningOrder) {
   EXPECT_FALSE(lines >> frame);
 }
 
+TEST(Cli, PlayWithoutADisplayEndsBeforeTheArchiveNamingRender) {
+  TempDir show;
+  RunResult result = RunTarnu("play", show.path(), "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output.rfind("tarnu: no display to play on (", 0), 0u) << result.output;
+  EXPECT_NE(result.output.find("'tarnu render'"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+}
+
 TEST(Cli, RenderWithVideoOutputIsNotAvailableYet) {
   TempDir dir;
   RunResult result = RunTarnu("render out.mp4", dir.path());

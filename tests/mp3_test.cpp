@@ -169,13 +169,4 @@ const LoadFailureCase kLoadFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Mp3, LoadFailureTest, testing::ValuesIn(kLoadFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Play, WithoutADisplayEndsBeforeTheArchiveNamingRender) {
-  TempDir show;
-  RunResult result = RunTarnu("play", show.path(), "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output.rfind("tarnu: no display to play on (", 0), 0u) << result.output;
-  EXPECT_NE(result.output.find("'tarnu render'"), std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
-}
-
 }  // namespace
