@@ -28,7 +28,8 @@ std::string ScreenDrivers() {
     if (name == "offscreen" || name == "dummy" || name == "evdev" || (name == "wayland" && !wayland)) continue;
     list += (list.empty() ? "" : ",") + std::string(name);
   }
-  return list;
+  // An empty list would let SDL try every driver; a name that is no driver makes it fail.
+  return list.empty() ? "none" : list;
 }
 
 }  // namespace
