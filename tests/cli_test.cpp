@@ -22,15 +22,22 @@ TEST(Cli, HelpListsTheCommandsAndOptions) {
   RunResult top = RunTarnu("--help", dir.path());
   EXPECT_EQ(top.status, 0);
   for (const char* word : {"play", "render"}) EXPECT_NE(top.output.find(word), std::string::npos) << word;
+  for (const char* command : {"--help", "play --help"}) {
+    RunResult play = RunTarnu(command, dir.path());
+    EXPECT_EQ(play.status, 0);
+    for (const char* word : {"--dir", "--fullscreen", "--scale", "--vsync", "--mute"})
+      EXPECT_NE(play.output.find(word), std::string::npos) << command << " " << word;
+  }
   RunResult render = RunTarnu("render --help", dir.path());
   EXPECT_EQ(render.status, 0);
   for (const char* word : {"OUT", "--dir", "--fps", "--trace"})
     EXPECT_NE(render.output.find(word), std::string::npos) << word;
 }
 
-TEST(Cli, UnknownOptionIsRefused) {
+TEST(Cli, BadOptionsAreRefused) {
   TempDir dir;
-  EXPECT_NE(RunTarnu("--no-such-option", dir.path()).status, 0);
+  for (const char* arguments : {"--no-such-option", "play --scale 0", "--scale two", "play --mute=2 --vsync=x"})
+    EXPECT_NE(RunTarnu(arguments, dir.path(), "-u DISPLAY -u WAYLAND_DISPLAY").status, 0) << arguments;
 }
 
 // The show's start-up lines up to its error, for a directory holding the given files.
@@ -216,6 +223,15 @@ TEST(Cli, BenchTimesEverySection) {
   EXPECT_NE(json.output.find("\"startup_ms\": "), std::string::npos);
   RunResult table = RunTarnu("bench --frames 3", show.path());
   EXPECT_NE(table.output.find("outtro.plg          8x6"), std::string::npos) << table.output;
+}
+
+TEST(Cli, PlayWithoutADisplayEndsBeforeTheArchiveNamingRender) {
+  TempDir show;
+  RunResult result = RunTarnu("play", show.path(), "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output.rfind("tarnu: no display to play on (", 0), 0u) << result.output;
+  EXPECT_NE(result.output.find("'tarnu render'"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
 }
 
 }  // namespace
