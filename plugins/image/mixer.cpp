@@ -30,9 +30,16 @@ size_t PixelCount(const Bitmap* bitmap) { return size_t(bitmap->width) * size_t(
 // narrowest that holds t * k: 16 bits for the usual strengths 0-256 (eight pixels to a vector
 // register), 32 up to 2^23, 64 beyond (results there only saturate or wrap).
 
-// Built twice, for AVX2 and for any x86-64; the loader picks the one the processor runs.
+// GCC builds the walker twice, for AVX2 and for any x86-64, and the loader picks the one the
+// processor runs; clang does not multiversion templates and builds it once.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define TARNU_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TARNU_PIXEL_LOOP
+#endif
+
 template <class Op>
-__attribute__((target_clones("avx2", "default"))) void ForEachPixel(Pictures& p, Op op) {
+TARNU_PIXEL_LOOP void ForEachPixel(Pictures& p, Op op) {
   size_t count = std::min(PixelCount(p.d), PixelCount(p.t));
   uint8_t* d = p.d->pixels;
   const uint8_t* t = p.t->pixels;
