@@ -53,30 +53,44 @@ void WithStrength(Pictures& p) {
   else ForEachPixel(p, Op<int64_t>{p.k});
 }
 
-// With Int = uint16_t every intermediate below stays within 16 bits: t * k <= 65280.
 template <class Int>
 struct Add {  // min(255, d + ((t * k) >> 8)), low 8 bits
-  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int16_t, Int>;
   Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::min<Int>(255, d + ((t * k) >> 8))); }
+};
+template <class Int>
+struct Subtract {  // max(0, d - ((t * k) >> 8)), low 8 bits
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::max<Int>(0, d - ((t * k) >> 8))); }
+};
+
+// For strengths 0-256, (t * k) >> 8 is the high half of the 16-bit product (t << 8) * k: one
+// vector multiply-high for eight or sixteen pixels.
+inline uint8_t ScaledBy(uint8_t t, uint16_t k) { return uint8_t((uint32_t(uint16_t(t << 8)) * k) >> 16); }
+
+template <>
+struct Add<uint16_t> {
+  uint16_t k;
   uint8_t operator()(uint8_t d, uint8_t t) const {
-    Signed scaled = Signed(Int(t * k) >> 8);
-    return uint8_t(std::min<Signed>(255, Signed(d + scaled)));
+    unsigned sum = unsigned(d) + ScaledBy(t, k);
+    return uint8_t(sum > 255 ? 255 : sum);
   }
 };
+
+template <>
+struct Subtract<uint16_t> {
+  uint16_t k;
+  uint8_t operator()(uint8_t d, uint8_t t) const {
+    uint8_t scaled = ScaledBy(t, k);
+    return uint8_t(d > scaled ? d - scaled : 0);
+  }
+};
+
 template <class Int>
 struct Fade {  // t + (((d - t) * k) >> 8), low 8 bits: (d - t) * k may be negative
   using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int32_t, Int>;
   Int k;
   uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(t + (((Signed(d) - t) * Signed(k)) >> 8)); }
-};
-template <class Int>
-struct Subtract {  // max(0, d - ((t * k) >> 8)), low 8 bits
-  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int16_t, Int>;
-  Int k;
-  uint8_t operator()(uint8_t d, uint8_t t) const {
-    Signed scaled = Signed(Int(t * k) >> 8);
-    return uint8_t(std::max<Signed>(0, Signed(d - scaled)));
-  }
 };
 template <class Int>
 struct OverlayAdd {
