@@ -92,6 +92,17 @@ struct Fade {  // t + (((d - t) * k) >> 8), low 8 bits: (d - t) * k may be negat
   Int k;
   uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(t + (((Signed(d) - t) * Signed(k)) >> 8)); }
 };
+// ((d - t) * k) >> 8 as the high half of the signed 16-bit product ((d - t) << 7) * (k << 1).
+template <>
+struct Fade<uint16_t> {
+  uint16_t k;
+  uint8_t operator()(uint8_t d, uint8_t t) const {
+    auto difference = int16_t((d - t) * 128);
+    auto twice = int16_t(k * 2);
+    return uint8_t(t + int16_t((int32_t(difference) * twice) >> 16));
+  }
+};
+
 template <class Int>
 struct OverlayAdd {
   Int k;
