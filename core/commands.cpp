@@ -16,9 +16,11 @@
 #include "core/script.h"
 #include "platform/archive.h"
 #include "platform/display.h"
+#include "platform/mp3.h"
 #include "platform/music.h"
 #include "platform/recorder.h"
 #include "platform/video.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -52,8 +54,22 @@ void StartVirtualClock() {
 
 int cmd_Play(const cmd_PlayOptions& options) {
   EnterDirectory(options.dir);
+  SdlWindow window({.fullscreen = options.fullscreen, .scale = options.scale, .vsync = options.vsync});
+  std::string reason;
+  if (!window.Connect(reason)) {
+    std::fprintf(stderr, "tarnu: no display to play on (%s); 'tarnu render' runs the show without one\n",
+                 reason.c_str());
+    return 1;
+  }
+  // Muted, the built-in player counts the position from the real clock.
+  Mp3Music music;
+  scr_SetBackend(&window);
+  if (!options.mute) mzx_SetBackend(&music);
   tim_UseRealClock();
-  return ent_Show({});
+  int status = ent_Show({});
+  mzx_SetBackend(nullptr);
+  scr_SetBackend(nullptr);
+  return status;
 }
 
 namespace {

@@ -8,6 +8,10 @@
 
 struct cmd_PlayOptions {
   std::string dir = ".";
+  bool fullscreen = false;  // desktop full screen
+  int scale = 1;            // the window starts at scale x 640 x 480
+  bool vsync = false;       // off: frames are made as fast as the machine can
+  bool mute = false;        // no audio device: the music's position follows the clock
 };
 
 struct cmd_RenderOptions {
@@ -40,7 +44,9 @@ struct cmd_BenchOptions {
   bool json = false;
 };
 
-// The show from start-up to shutdown, on the real clock.
+// The show from start-up to shutdown, on the real clock, in an SDL window with the music through
+// libmpg123 and SDL audio. Without a display it prints one line and returns 1 before the archive
+// is read.
 int cmd_Play(const cmd_PlayOptions& options);
 // The show on a virtual clock that advances 1000 / fps ms after every frame shown; with an output,
 // every frame goes to a video file with the music from the moment it starts in the show.

@@ -9,6 +9,7 @@
 #include "plugins/image/mixer.h"
 #include "plugins/image/screen.h"
 #include "plugins/image/shift.h"
+#include "plugins/image/texture.h"
 #include "plugins/image/window.h"
 #include "plugins/image/zoomer.h"
 #include "plugins/value/oscilator.h"
@@ -37,7 +38,7 @@ Definition* FindLabel(Definition* list, std::string_view label) {
 const std::array<plg_Type, 20> plg_Types = {{
     {"loop", Construct<Loop>},
     {"object", nullptr},
-    {"texture", nullptr},
+    {"texture", Construct<Texture>},
     {"screen", Construct<Screen>},
     {"mirror", Construct<Mirror>},
     {"zoomer", Construct<Zoomer>},

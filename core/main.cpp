@@ -8,6 +8,18 @@ namespace {
 
 constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
 
+// Play's options, on "play" and on the program itself (playing is the default).
+void AddPlayOptions(CLI::App& command, cmd_PlayOptions& play) {
+  command.add_option("--dir", play.dir, kDirHelp)->capture_default_str();
+  command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window");
+  command.add_option("--scale", play.scale, "Open the window at N times 640 x 480")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 16));
+  command.add_flag("--vsync", play.vsync, "Wait for the screen's refresh after every frame (off: as fast as it can)");
+  command.add_flag("--mute", play.mute,
+                   "Open no audio device: the show runs on the clock, as if the music played");
+}
+
 void AddRender(CLI::App& app, cmd_RenderOptions& render) {
   CLI::App* command = app.add_subcommand(
       "render", "Run the whole show offline on a virtual clock that advances 1000/FPS ms after every frame.");
@@ -83,13 +95,16 @@ int main(int argc, char** argv) {
   CLI::App app{"tarnu: a real-time audiovisual demo engine.\n"
                "Plays the music \"tarnu.mp3\" and, in step with it, the eleven scenes that the script\n"
                "\"tarnu.plg\" describes, with pictures and data from the archive \"tarnu.dat\".\n"
-               "Without a command it plays the show from the current directory; Escape ends it.",
+               "Without a command it plays the show from the current directory in a window, with sound;\n"
+               "Escape or closing the window ends it. Without a display use 'tarnu render'.",
                "tarnu"};
   app.require_subcommand(0, 1);
 
   cmd_PlayOptions play;
-  CLI::App* playCommand = app.add_subcommand("play", "Play the show (the default command).");
-  playCommand->add_option("--dir", play.dir, kDirHelp)->capture_default_str();
+  AddPlayOptions(app, play);
+  CLI::App* playCommand = app.add_subcommand(
+      "play", "Play the show in a window with sound (the default command). Escape or closing the window ends it.");
+  AddPlayOptions(*playCommand, play);
   cmd_RenderOptions render;
   AddRender(app, render);
   cmd_ShotOptions shot;

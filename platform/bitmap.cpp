@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/fatal.h"
 
@@ -41,10 +42,21 @@ int bmp_Scale(const Bitmap& source, Bitmap& target) {
   if (target.width <= 0 || target.height <= 0) return 1;
   double rx = double(source.width) / double(target.width);
   double ry = double(source.height) / double(target.height);
+  // The source column of every target column, computed once per call instead of once per pixel.
+  std::vector<int32_t> columns(size_t(target.width));
+  for (int32_t j = 0; j < target.width; j++) columns[size_t(j)] = int32_t(rx * j);
+  int32_t sampledRow = -1;
   for (int32_t i = 0; i < target.height; i++) {
-    const uint8_t* sourceRow = source.pixels + int32_t(ry * i) * source.width;
+    int32_t sy = int32_t(ry * i);
     uint8_t* targetRow = target.pixels + i * target.width;
-    for (int32_t j = 0; j < target.width; j++) targetRow[j] = sourceRow[int32_t(rx * j)];
+    // Enlarging repeats rows: a row that samples the same source row as the one above is a copy.
+    if (sy == sampledRow) {
+      std::memcpy(targetRow, targetRow - target.width, size_t(target.width));
+      continue;
+    }
+    sampledRow = sy;
+    const uint8_t* sourceRow = source.pixels + sy * source.width;
+    for (int32_t j = 0; j < target.width; j++) targetRow[j] = sourceRow[columns[size_t(j)]];
   }
   return 1;
 }

@@ -57,4 +57,13 @@ void scr_SetPalette(const uint32_t* entries, scr_Surface*) {
 
 const scr_Palette& scr_CurrentPalette() { return palette; }
 
+void scr_Expand(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette, uint32_t* output,
+                int32_t outputPitch) {
+  for (int32_t y = 0; y < height; y++) {
+    const uint8_t* row = pixels + size_t(y) * size_t(width);
+    uint32_t* out = output + size_t(y) * size_t(outputPitch);
+    for (int32_t x = 0; x < width; x++) out[x] = palette[row[x]];
+  }
+}
+
 float scr_Mouse(int) { return 0; }

@@ -51,5 +51,11 @@ void scr_Present(scr_Surface* surface);
 void scr_SetPalette(const uint32_t* entries, scr_Surface* surface);
 const scr_Palette& scr_CurrentPalette();
 
+// Expands width x height palette indices (rows top first, pitch = width) into packed 0x00RRGGBB
+// words through the palette. Output rows start outputPitch words apart (outputPitch >= width), so a
+// locked texture with padded rows can be written directly.
+void scr_Expand(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette, uint32_t* output,
+                int32_t outputPitch);
+
 // There is no mouse: every axis answers 0.
 float scr_Mouse(int axis);

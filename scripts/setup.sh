@@ -3,10 +3,10 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libmpg123-dev zlib1g-dev libpng-dev libmp3lame-dev libpixman-1-dev
-  ffmpeg xvfb xauth
+  ffmpeg xvfb xauth xdotool
 )
 
 missing=()

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test twice: in the optimised build and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# with AddressSanitizer and UndefinedBehaviorSanitizer. The fuzz targets are built with clang on
+# the way, so that they are known to compile (running them is a separate, long job: see
+# fuzz/README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARNU_FUZZ=ON -DTARNU_TESTS=OFF -DTARNU_BENCH=OFF >/dev/null
+ninja -C build-fuzz png_fuzz
 scripts/build.sh build-asan -DTARNU_SANITIZE=ON -DTARNU_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j2)

@@ -4,11 +4,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/png_writer.h"
 #include "tests/support.h"
 
 namespace {
@@ -20,15 +22,22 @@ TEST(Cli, HelpListsTheCommandsAndOptions) {
   RunResult top = RunTarnu("--help", dir.path());
   EXPECT_EQ(top.status, 0);
   for (const char* word : {"play", "render"}) EXPECT_NE(top.output.find(word), std::string::npos) << word;
+  for (const char* command : {"--help", "play --help"}) {
+    RunResult play = RunTarnu(command, dir.path());
+    EXPECT_EQ(play.status, 0);
+    for (const char* word : {"--dir", "--fullscreen", "--scale", "--vsync", "--mute"})
+      EXPECT_NE(play.output.find(word), std::string::npos) << command << " " << word;
+  }
   RunResult render = RunTarnu("render --help", dir.path());
   EXPECT_EQ(render.status, 0);
   for (const char* word : {"OUT", "--dir", "--fps", "--trace"})
     EXPECT_NE(render.output.find(word), std::string::npos) << word;
 }
 
-TEST(Cli, UnknownOptionIsRefused) {
+TEST(Cli, BadOptionsAreRefused) {
   TempDir dir;
-  EXPECT_NE(RunTarnu("--no-such-option", dir.path()).status, 0);
+  for (const char* arguments : {"--no-such-option", "play --scale 0", "--scale two", "play --mute=2 --vsync=x"})
+    EXPECT_NE(RunTarnu(arguments, dir.path(), "-u DISPLAY -u WAYLAND_DISPLAY").status, 0) << arguments;
 }
 
 // The show's start-up lines up to its error, for a directory holding the given files.
@@ -109,6 +118,37 @@ TEST(Cli, ShotWritesTheFrameAsTheDisplayShowsIt) {
   EXPECT_EQ(bytes, "P5\n16 8\n255\n" + std::string(16 * 8, '\0'));
 }
 
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A loop feeding a zoomer its own previous frame: each frame zooms the last one (scaled into the
+// loop's 256 x 256 picture) with a seed picture laid over it, so frames build on each other.
+TEST(Cli, FeedbackThroughALoopBuildsFrameOnFrame) {
+  TempDir show, out;
+  std::string seed(16, '\0');
+  seed[5] = char(200);
+  std::vector<std::string> rows;
+  for (int r = 0; r < 4; r++) rows.push_back(seed.substr(size_t(r) * 4, 4));
+  WriteShow(show,
+            "intro.plg\nseed = texture(in=s.png);\nl = loop(in=z,type=1);\nz = zoomer(tex=m,x=128,y=128,scale=1800,rot=3);\n"
+            "m = mixer(op=8,int=256,in=l,tex=seed);\noutput = screen(pal=p.pal,xres=32,yres=24,in=l);\n}\n",
+            {{"s.png", SimplePng(PngHeader(4, 4, 8, 0), Scanlines(rows))}});
+  std::vector<std::string> frames;
+  for (const char* time : {"0", "0.2", "0.2"}) {
+    RunResult result = RunTarnu(std::string("shot intro.plg a.png --raw ") + out.File("f.pgm") + " --time " + time +
+                                    " --dir " + show.path().string(),
+                                out.path());
+    ASSERT_EQ(result.status, 0) << result.output;
+    frames.push_back(ReadFileBytes(out.File("f.pgm")));
+  }
+  auto lit = [](const std::string& pgm) { return std::count_if(pgm.end() - 32 * 24, pgm.end(), [](char c) { return c != 0; }); };
+  EXPECT_GT(lit(frames[0]), 0);
+  EXPECT_GT(lit(frames[1]), lit(frames[0]));  // the feedback spreads the seed
+  EXPECT_EQ(frames[1], frames[2]);            // and does so the same way every time
+}
+
 TEST(Cli, ShotOfAMissingSectionFails) {
   TempDir show;
   WriteShow(show, "intro.plg\noutput = screen(pal=p.pal);\n}\n");
@@ -183,6 +223,15 @@ TEST(Cli, BenchTimesEverySection) {
   EXPECT_NE(json.output.find("\"startup_ms\": "), std::string::npos);
   RunResult table = RunTarnu("bench --frames 3", show.path());
   EXPECT_NE(table.output.find("outtro.plg          8x6"), std::string::npos) << table.output;
+}
+
+TEST(Cli, PlayWithoutADisplayEndsBeforeTheArchiveNamingRender) {
+  TempDir show;
+  RunResult result = RunTarnu("play", show.path(), "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output.rfind("tarnu: no display to play on (", 0), 0u) << result.output;
+  EXPECT_NE(result.output.find("'tarnu render'"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
 }
 
 }  // namespace

@@ -143,3 +143,43 @@ TEST(Window, WindowPartlyOutsideIsClipped) {
 }
 
 }  // namespace
+
+// ---- Texture ------------------------------------------------------------------------------------
+
+#include "platform/archive.h"
+#include "tests/png_writer.h"
+
+namespace {
+
+class TextureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A 2 x 2 grey picture: 10 20 / 30 40.
+    std::string png = SimplePng(PngHeader(2, 2, 8, 0), Scanlines({std::string("\x0a\x14", 2), std::string("\x1e\x28", 2)}));
+    dat_InitFileSystem(dir_.Write("tarnu.dat", MakeArchive({{"Pic.png", png}})).c_str(), true);
+  }
+  TempDir dir_;
+};
+
+TEST_F(TextureTest, ServesItsPictureAndRescalesFromTheLastCopy) {
+  Harness h("t = texture(in=pic.PNG);\n");
+  Bitmap* own = h.Request("t", 2, 2);
+  EXPECT_EQ(Pixels(own), (Bytes{10, 20, 30, 40}));
+  EXPECT_EQ(h.Request("t", 2, 2), own);  // its own size: no copy
+  EXPECT_EQ(Pixels(h.Request("t", 1, 1)), Bytes{10});
+  EXPECT_EQ(Pixels(h.Request("t", 2, 2)), (Bytes{10, 10, 10, 10}));  // from the 1 x 1 copy
+}
+
+TEST_F(TextureTest, MissingPictureStopsTheBuild) {
+  for (const char* params : {"in=other.png", ""}) {
+    RunResult result = RunInChild([&] {
+      Harness h(std::string("t = texture(") + params + ");\n");
+      h.Get("t");
+    });
+    EXPECT_EQ(result.status, 1);
+    std::string name = *params ? "other.png" : "";
+    EXPECT_EQ(result.output, "-> Error: texture '" + name + "' not found !\n");
+  }
+}
+
+}  // namespace

@@ -4,7 +4,8 @@
 
 FakeStream::FakeStream(std::string name, RequestLog* log, int32_t width, int32_t height, std::vector<uint8_t> pixels)
     : name_(std::move(name)), log_(log), picture_(bmp_Create(width, height)) {
-  std::memcpy(picture_->pixels, pixels.data(), std::min(pixels.size(), size_t(width) * size_t(height)));
+  if (!pixels.empty())
+    std::memcpy(picture_->pixels, pixels.data(), std::min(pixels.size(), size_t(width) * size_t(height)));
 }
 
 FakeStream::~FakeStream() { bmp_Destroy(picture_); }

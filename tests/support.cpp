@@ -6,7 +6,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <fstream>
+#include <memory>
+
+#include <lame/lame.h>
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnu-test-XXXXXX").string();
@@ -58,7 +62,7 @@ std::string MakeArchive(const std::vector<std::pair<std::string, std::string>>& 
 }
 
 RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir, const std::string& environment) {
-  std::string command = "cd '" + dir.string() + "' && " + environment + "'" TARNU_BINARY "' " + arguments + " 2>&1";
+  std::string command = "cd '" + dir.string() + "' && env " + environment + " '" TARNU_BINARY "' " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string output = ReadAll(fileno(pipe));
@@ -111,4 +115,32 @@ void WriteShow(const TempDir& dir, const std::string& script,
   entries.insert(entries.end(), extra.begin(), extra.end());
   dir.Write("tarnu.dat", MakeArchive(entries));
   dir.Write("tarnu.plg", script);
+}
+
+std::string MakeMp3(int rate, int channels, double seconds, double frequency) {
+  std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
+  lame_set_in_samplerate(lame.get(), rate);
+  lame_set_out_samplerate(lame.get(), rate);
+  lame_set_num_channels(lame.get(), channels);
+  lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
+  lame_set_brate(lame.get(), 64);
+  lame_set_bWriteVbrTag(lame.get(), 1);
+  if (lame_init_params(lame.get()) < 0) std::abort();
+
+  auto frames = size_t(std::lround(seconds * rate));
+  std::vector<int16_t> tone(frames);
+  for (size_t i = 0; i < frames; i++)
+    tone[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * frequency * double(i) / rate)));
+  std::vector<unsigned char> mp3(frames * 5 / 4 + 7200 + 16384);
+  int size = lame_encode_buffer(lame.get(), tone.data(), tone.data(), int(frames), mp3.data(), int(mp3.size()));
+  if (size < 0) std::abort();
+  int tail = lame_encode_flush(lame.get(), mp3.data() + size, int(mp3.size()) - size);
+  if (tail < 0) std::abort();
+  std::string file(reinterpret_cast<const char*>(mp3.data()), size_t(size + tail));
+  // The first frame was left for the tag, which knows the frame count and padding only now.
+  std::vector<unsigned char> tag(4096);
+  size_t tagSize = lame_get_lametag_frame(lame.get(), tag.data(), tag.size());
+  if (tagSize > file.size()) std::abort();
+  file.replace(0, tagSize, reinterpret_cast<const char*>(tag.data()), tagSize);
+  return file;
 }

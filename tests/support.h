@@ -30,9 +30,10 @@ struct RunResult {
   std::string output;  // standard output and standard error, interleaved
 };
 
-// Runs the tarnu binary with the given arguments in directory dir; environment, when given, is
-// shell assignments put before the command ("PATH=/x ").
-RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir, const std::string& environment = "");
+// Runs the tarnu binary with the given arguments in directory dir; environment holds env(1)
+// arguments ("-u NAME", "NAME=VALUE") for its environment.
+RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir,
+                   const std::string& environment = "");
 
 // Runs a statement in a child process that ends through exit; returns its status and standard output.
 template <class Body>
@@ -55,3 +56,7 @@ std::string MakeShowScript(const std::string& body);
 // A show directory: tarnu.plg from script and tarnu.dat holding "p.pal" (MakePalette()) and extra.
 void WriteShow(const TempDir& dir, const std::string& script,
                const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// An MP3 file (libmp3lame, 64 kbit/s, with the LAME tag that tells decoders the exact length) of a
+// sine tone: seconds of sound at rate samples a second on 1 or 2 channels, both channels alike.
+std::string MakeMp3(int rate, int channels, double seconds, double frequency = 440);

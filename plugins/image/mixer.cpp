@@ -30,8 +30,16 @@ size_t PixelCount(const Bitmap* bitmap) { return size_t(bitmap->width) * size_t(
 // narrowest that holds t * k: 16 bits for the usual strengths 0-256 (eight pixels to a vector
 // register), 32 up to 2^23, 64 beyond (results there only saturate or wrap).
 
+// GCC builds the walker twice, for AVX2 and for any x86-64, and the loader picks the one the
+// processor runs; clang does not multiversion templates and builds it once.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define TARNU_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TARNU_PIXEL_LOOP
+#endif
+
 template <class Op>
-void ForEachPixel(Pictures& p, Op op) {
+TARNU_PIXEL_LOOP void ForEachPixel(Pictures& p, Op op) {
   size_t count = std::min(PixelCount(p.d), PixelCount(p.t));
   uint8_t* d = p.d->pixels;
   const uint8_t* t = p.t->pixels;
@@ -45,31 +53,56 @@ void WithStrength(Pictures& p) {
   else ForEachPixel(p, Op<int64_t>{p.k});
 }
 
-// With Int = uint16_t every intermediate below stays within 16 bits: t * k <= 65280.
 template <class Int>
 struct Add {  // min(255, d + ((t * k) >> 8)), low 8 bits
-  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int16_t, Int>;
   Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::min<Int>(255, d + ((t * k) >> 8))); }
+};
+template <class Int>
+struct Subtract {  // max(0, d - ((t * k) >> 8)), low 8 bits
+  Int k;
+  uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(std::max<Int>(0, d - ((t * k) >> 8))); }
+};
+
+// For strengths 0-256, (t * k) >> 8 is the high half of the 16-bit product (t << 8) * k: one
+// vector multiply-high for eight or sixteen pixels.
+inline uint8_t ScaledBy(uint8_t t, uint16_t k) { return uint8_t((uint32_t(uint16_t(t << 8)) * k) >> 16); }
+
+template <>
+struct Add<uint16_t> {
+  uint16_t k;
   uint8_t operator()(uint8_t d, uint8_t t) const {
-    Signed scaled = Signed(Int(t * k) >> 8);
-    return uint8_t(std::min<Signed>(255, Signed(d + scaled)));
+    unsigned sum = unsigned(d) + ScaledBy(t, k);
+    return uint8_t(sum > 255 ? 255 : sum);
   }
 };
+
+template <>
+struct Subtract<uint16_t> {
+  uint16_t k;
+  uint8_t operator()(uint8_t d, uint8_t t) const {
+    uint8_t scaled = ScaledBy(t, k);
+    return uint8_t(d > scaled ? d - scaled : 0);
+  }
+};
+
 template <class Int>
 struct Fade {  // t + (((d - t) * k) >> 8), low 8 bits: (d - t) * k may be negative
   using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int32_t, Int>;
   Int k;
   uint8_t operator()(uint8_t d, uint8_t t) const { return uint8_t(t + (((Signed(d) - t) * Signed(k)) >> 8)); }
 };
-template <class Int>
-struct Subtract {  // max(0, d - ((t * k) >> 8)), low 8 bits
-  using Signed = std::conditional_t<std::is_same_v<Int, uint16_t>, int16_t, Int>;
-  Int k;
+// ((d - t) * k) >> 8 as the high half of the signed 16-bit product ((d - t) << 7) * (k << 1).
+template <>
+struct Fade<uint16_t> {
+  uint16_t k;
   uint8_t operator()(uint8_t d, uint8_t t) const {
-    Signed scaled = Signed(Int(t * k) >> 8);
-    return uint8_t(std::max<Signed>(0, Signed(d - scaled)));
+    auto difference = int16_t((d - t) * 128);
+    auto twice = int16_t(k * 2);
+    return uint8_t(t + int16_t((int32_t(difference) * twice) >> 16));
   }
 };
+
 template <class Int>
 struct OverlayAdd {
   Int k;

@@ -1,0 +1,142 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/fatal.h"
+
+namespace {
+
+constexpr const char* kTitle = "tarnu";
+constexpr int kEscape = 27;
+
+// Packed palette entries 0x00RRGGBB are native 32-bit words with the top byte unused.
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
+
+// SDL's video drivers that show something on a screen, in SDL's order of preference, as a list for
+// SDL_HINT_VIDEODRIVER. SDL would fall back on its offscreen driver, which shows nothing, and
+// Wayland's client library complains on the terminal where there is no compositor to ask; both are
+// left out unless named in SDL_VIDEODRIVER (which tests do to run on SDL's dummy driver).
+std::string ScreenDrivers() {
+  std::string list;
+  bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev" || (name == "wayland" && !wayland)) continue;
+    list += (list.empty() ? "" : ",") + std::string(name);
+  }
+  // An empty list would let SDL try every driver; a name that is no driver makes it fail.
+  return list.empty() ? "none" : list;
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const win_Options& options) : options_(options) {
+  options_.scale = std::max(options_.scale, 1);
+}
+
+// SDL's video stays up once connected: quitting it unloads the X11 client libraries while their
+// caches are still allocated, and the process ends soon after the show anyway.
+SdlWindow::~SdlWindow() { Close(); }
+
+bool SdlWindow::Connect(std::string& reason) {
+  if (connected_) return true;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  connected_ = true;
+  return true;
+}
+
+void SdlWindow::Open(int32_t width, int32_t height) {
+  std::string reason;
+  if (!Connect(reason)) plg_BuildError("scr_Open(): no display: %s", reason.c_str());
+  Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options_.scale,
+                             height * options_.scale, flags);
+  if (!window_) plg_BuildError("scr_Open(): can't open the window: %s", SDL_GetError());
+  // Below one whole step of scaling the picture would vanish.
+  SDL_SetWindowMinimumSize(window_, width, height);
+
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, options_.vsync ? "1" : "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (!renderer_) plg_BuildError("scr_Open(): can't draw in the window: %s", SDL_GetError());
+  logicalWidth_ = width, logicalHeight_ = height;
+  SDL_RenderSetLogicalSize(renderer_, width, height);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  keys_.clear();
+}
+
+void SdlWindow::Close() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
+}
+
+void SdlWindow::TakeEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    // Closing the window (or an interrupt from the terminal) ends the show as Escape does.
+    if (event.type == SDL_QUIT) keys_.push_back(kEscape);
+    // SDL key codes are the characters' codes for keys that have one, Escape being 27.
+    if (event.type == SDL_KEYDOWN && !event.key.repeat) keys_.push_back(int(event.key.keysym.sym));
+  }
+}
+
+int SdlWindow::ReadKey() {
+  if (connected_) TakeEvents();
+  if (keys_.empty()) return 0;
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SdlWindow::Draw() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  // No destination rectangle: the frame covers the logical area whatever its own size.
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+}
+
+void SdlWindow::Present(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette) {
+  if (!renderer_ || width <= 0 || height <= 0) return;
+  if (!texture_ || width != textureWidth_ || height != textureHeight_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture_ = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture_) plg_RequestError("scr_Present(): can't make the frame's texture");
+    textureWidth_ = width, textureHeight_ = height;
+  }
+  void* locked = nullptr;
+  int pitchBytes = 0;
+  if (SDL_LockTexture(texture_, nullptr, &locked, &pitchBytes) != 0) return;
+  scr_Expand(pixels, width, height, palette, static_cast<uint32_t*>(locked), pitchBytes / int(sizeof(uint32_t)));
+  SDL_UnlockTexture(texture_);
+  Draw();
+  SDL_RenderPresent(renderer_);
+}
+
+std::vector<uint8_t> SdlWindow::Capture(int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (!texture_) return {};
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  Draw();
+  std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+  // Reading covers the viewport only: widen it to the whole output (bars included), then let the
+  // logical size set it back.
+  SDL_RenderSetViewport(renderer_, nullptr);
+  int failed = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3);
+  SDL_RenderSetLogicalSize(renderer_, logicalWidth_, logicalHeight_);
+  if (failed) return {};
+  width = w, height = h;
+  return rgb;
+}

@@ -1,0 +1,172 @@
+// The music layer over libmpg123 and SDL audio: what decoding gives for files of other rates and
+// channel counts, how the position counts while SDL's dummy driver plays, and each failure's line
+// and status as the program prints them.
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mp3.h"
+#include "tests/support.h"
+
+namespace {
+
+constexpr int32_t kBytesPerSecond = 176400;
+
+struct Frame {
+  int16_t left, right;
+};
+
+std::vector<Frame> Frames(const mp3_Sound& sound) {
+  std::vector<Frame> frames(sound.size() / sizeof(Frame));
+  std::memcpy(frames.data(), sound.data(), frames.size() * sizeof(Frame));
+  return frames;
+}
+
+// Rising zero crossings of the left channel: one per period of the tone.
+int RisingCrossings(const std::vector<Frame>& frames) {
+  int count = 0;
+  for (size_t i = 1; i < frames.size(); i++) count += frames[i - 1].left < 0 && frames[i].left >= 0;
+  return count;
+}
+
+struct DecodeCase {
+  const char* name;
+  int rate, channels;
+  double seconds;
+};
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, GivesStereo44100WithTheToneKept) {
+  const DecodeCase& c = GetParam();
+  TempDir dir;
+  std::string path = dir.Write("m.mp3", MakeMp3(c.rate, c.channels, c.seconds, 441)).string();
+  mp3_Sound sound;
+  ASSERT_EQ(mp3_Decode(path.c_str(), sound), std::nullopt);
+  auto expected = double(kBytesPerSecond) * c.seconds;
+  // The LAME tag trims the encoder's delay and padding: exact, but for a frame of resampling.
+  EXPECT_EQ(sound.size() % 4, 0u);
+  EXPECT_NEAR(double(sound.size()), expected, 4);
+  std::vector<Frame> frames = Frames(sound);
+  // 441 Hz kept whatever the file's rate: a wrong rate would change the count of periods.
+  EXPECT_NEAR(RisingCrossings(frames), 441 * c.seconds, 2);
+  int maxDifference = 0;
+  for (const Frame& f : frames) maxDifference = std::max(maxDifference, std::abs(f.left - f.right));
+  EXPECT_EQ(maxDifference, 0);
+}
+
+const DecodeCase kDecodeCases[] = {
+    {"Stereo44100", 44100, 2, 1.0},
+    {"Mono22050", 22050, 1, 1.0},
+    {"Stereo48000", 48000, 2, 0.5},
+    {"Mono32000", 32000, 1, 2.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mp3, DecodeTest, testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadFileCase {
+  const char* name;
+  const char* contents;  // nullptr: no file
+  int code;
+};
+
+class BadFileTest : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFileTest, CantPlayTheFile) {
+  TempDir dir;
+  if (GetParam().contents) dir.Write("m.mp3", GetParam().contents);
+  mp3_Sound sound;
+  std::optional<mzx_Error> error = mp3_Decode(dir.File("m.mp3").c_str(), sound);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, GetParam().code);
+  EXPECT_EQ(error->text, "Can't play the file");
+  EXPECT_TRUE(sound.empty());
+}
+
+const BadFileCase kBadFileCases[] = {
+    {"Missing", nullptr, MPG123_BAD_FILE},
+    {"Empty", "", MPG123_ERR_READER},
+    {"Text", "kolmar.plg\noutput = screen(pal=p.pal);\n}\n", MPG123_ERR_READER},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mp3, BadFileTest, testing::ValuesIn(kBadFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PlayerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+// SDL's dummy driver takes sound at the real rate: the position grows in steps of whole frames,
+// from 0 until Play to the decoded length, where it stays.
+TEST_F(PlayerTest, PositionCountsPlayedBytesFromPlayToTheEnd) {
+  TempDir dir;
+  std::string path = dir.Write("m.mp3", MakeMp3(44100, 2, 0.5)).string();
+  Mp3Music music;
+  ASSERT_EQ(music.Load(path.c_str()), std::nullopt);
+  ASSERT_EQ(music.length(), size_t(kBytesPerSecond / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(music.Position(), 0);
+
+  music.Play();
+  std::vector<int32_t> seen = {music.Position()};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.back() < int32_t(music.length()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int32_t position = music.Position();
+    if (position != seen.back()) seen.push_back(position);
+  }
+  ASSERT_EQ(seen.back(), int32_t(music.length()));
+  // Half a second in 1024-frame buffers is 22 steps; seeing several shows it counts as it plays.
+  EXPECT_GE(seen.size(), 4u);
+  for (size_t i = 1; i < seen.size(); i++) {
+    EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_EQ(seen[i] % 4, 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(music.Position(), int32_t(music.length()));
+  music.Free();
+  EXPECT_EQ(music.Position(), 0);
+}
+
+// The program's lines and status when the music can't be loaded; the display is SDL's dummy one.
+struct LoadFailureCase {
+  const char* name;
+  const char* audioDriver;
+  const char* music;  // contents of tarnu.mp3; nullptr: no file
+  const char* line;
+};
+
+class LoadFailureTest : public testing::TestWithParam<LoadFailureCase> {};
+
+TEST_P(LoadFailureTest, PrintsItsLineAndEndsWithStatusZero) {
+  const LoadFailureCase& c = GetParam();
+  TempDir show;
+  WriteShow(show, MakeShowScript("output = screen(pal=p.pal,xres=4,yres=4);\n"));
+  if (c.music) show.Write("tarnu.mp3", c.music);
+  RunResult result =
+      RunTarnu("play", show.path(), std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=") + c.audioDriver);
+  EXPECT_EQ(result.status, 0);
+  const std::string progress = " -> dat_InitFileSystem(tarnu.dat);\n -> mzx_LoadMP3(tarnu.mp3);\n";
+  size_t start = result.output.find(progress);
+  ASSERT_NE(start, std::string::npos) << result.output;
+  EXPECT_EQ(result.output.substr(start + progress.size()), c.line);
+}
+
+const LoadFailureCase kLoadFailureCases[] = {
+    {"NoAudioDevice", "no-such-driver", nullptr, "Error(-1): Can't initialize device\n"},
+    {"MissingFile", "dummy", nullptr, "Error(22): Can't play the file\n"},
+    {"NotMp3", "dummy", "ID3 is not enough", "Error(18): Can't play the file\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mp3, LoadFailureTest, testing::ValuesIn(kLoadFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

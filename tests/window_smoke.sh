@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Plays a show in a real X window and looks at it from outside; run inside an X server (xvfb-run).
+#   window_smoke.sh TARNU SHOW_DIR OUT_DIR [play options...]
+# Starts "TARNU play" in SHOW_DIR, waits for its window titled "tarnu", writes the window's size
+# ("W H") to OUT_DIR/size and its pixels as raw RGB to OUT_DIR/shot.rgb (ffmpeg's x11grab), sends
+# Escape (xdotool through XTEST), and writes the program's output and exit status to
+# OUT_DIR/output and OUT_DIR/status. A window that never shows up leaves no size file.
+set -u
+tarnu=$1 show=$2 out=$3
+shift 3
+
+(cd "$show" && exec "$tarnu" play "$@") >"$out/output" 2>&1 &
+pid=$!
+
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^tarnu$' 2>/dev/null | head -n 1)
+if [ -n "$window" ]; then
+  # Frames follow each other at once; a moment lets the first ones land.
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "$WIDTH $HEIGHT" >"$out/size"
+  ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
+    -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$out/shot.rgb"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key Escape
+fi
+
+# The show ends on Escape; one that doesn't within 30 s is killed and reported by its signal status.
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+wait "$pid"
+echo $? >"$out/status"

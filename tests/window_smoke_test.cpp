@@ -1,0 +1,87 @@
+// The show in a real X window on Xvfb: the window's size, its pixels as a screenshot shows them,
+// and Escape typed into it ending the show with status 0 after the start-up lines in order.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support.h"
+
+namespace {
+
+bool Installed(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+struct SmokeCase {
+  const char* name;
+  const char* options;
+  bool music;  // a tarnu.mp3 played on SDL's dummy audio driver; without it --mute is needed
+  int width, height;
+};
+
+class WindowSmokeTest : public testing::TestWithParam<SmokeCase> {};
+
+TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
+  for (const char* program : {"xvfb-run", "xdotool", "ffmpeg"})
+    if (!Installed(program))
+      GTEST_SKIP() << program << " is not installed, so the real-window test can't run (scripts/setup.sh installs it)";
+  const SmokeCase& c = GetParam();
+  TempDir show, out;
+  // Every pixel of the blank 4 x 4 frame is index 0: 6-bit levels (63, 32, 8) show as (252, 128, 32).
+  WriteShow(show, MakeShowScript("output = screen(pal=q.pal,xres=4,yres=4);\n"), {{"q.pal", MakePalette(63, 32, 8)}});
+  if (c.music) show.Write("tarnu.mp3", MakeMp3(44100, 2, 1.0));
+  // Tests run side by side: each looks for a free server number from its own starting point.
+  std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
+                        " -s '-screen 0 2048x1536x24' '" TARNU_WINDOW_SMOKE "' '" TARNU_BINARY "' '" +
+                        show.path().string() + "' '" + out.path().string() + "' " + c.options;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::string output = ReadFile(out.File("output"));
+  std::istringstream size(ReadFile(out.File("size")));
+  int width = 0, height = 0;
+  ASSERT_TRUE(size >> width >> height) << "no window titled tarnu appeared; the program said:\n" << output;
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+
+  std::string shot = ReadFile(out.File("shot.rgb"));
+  ASSERT_EQ(shot.size(), size_t(width) * size_t(height) * 3);
+  // The 4 x 4 frame fills the whole window.
+  int wrong = 0;
+  for (size_t at = 0; at < shot.size(); at += 3) {
+    uint32_t seen = uint32_t(uint8_t(shot[at])) << 16 | uint32_t(uint8_t(shot[at + 1])) << 8 | uint8_t(shot[at + 2]);
+    if (seen != 0xFC8020 && wrong++ == 0)
+      ADD_FAILURE() << "pixel (" << at / 3 % size_t(width) << ", " << at / 3 / size_t(width) << ") is " << std::hex << seen;
+  }
+  EXPECT_EQ(wrong, 0);
+
+  EXPECT_EQ(ReadFile(out.File("status")), "0\n") << output;
+  std::string lines = " -> dat_InitFileSystem(tarnu.dat);\n -> mzx_LoadMP3(tarnu.mp3);\n";
+  for (const char* section : {"kolmar", "intro", "vlak", "horal", "panaca", "vlek", "baletky", "sachta", "vytah",
+                              "kino", "outtro"})
+    lines += " -> plg_Compile(" + std::string(section) + ".plg);\n";
+  const std::string bannerEnd = ")\n\n";
+  size_t start = output.find(bannerEnd);
+  ASSERT_NE(start, std::string::npos) << output;
+  EXPECT_EQ(output.substr(start + bannerEnd.size()), lines);
+}
+
+const SmokeCase kSmokeCases[] = {
+    {"WindowWithMusic", "", true, 640, 480},
+    {"ScaledAndMuted", "--scale 2 --mute", false, 1280, 960},
+};
+
+INSTANTIATE_TEST_SUITE_P(Xvfb, WindowSmokeTest, testing::ValuesIn(kSmokeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
