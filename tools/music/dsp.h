@@ -1,47 +1,26 @@
 // Sound building blocks for the show's synthesizer: a seeded noise source, band-limited
 // oscillators, a state-variable filter, envelopes, delay lines and a small stereo reverb.
 // Samples are floats around -1..1 at dsp_Rate frames a second; times are in seconds, frequencies
-// in hertz. Everything is deterministic: noise comes from fixed seeds, never from the clock.
+// in hertz. Everything is deterministic: noise comes from fixed seeds, never from the clock, and
+// the transcendental functions are the portable series of tools/pmath.h rather than the C
+// library's, so every sample is the same on every x86-64 machine.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "tools/pmath.h"
+
 inline constexpr int dsp_Rate = 44100;
-inline constexpr double dsp_Pi = 3.14159265358979323846;
+inline constexpr double dsp_Pi = pmath_Pi;
 
-// Sine by its Taylor series on [-pi/2, pi/2] after folding the argument there; error below 1e-7.
-inline double dsp_Sin(double x) {
-  constexpr double kTwoPi = 2 * dsp_Pi, kHalfPi = dsp_Pi / 2;
-  double r = x - std::nearbyint(x * (1 / kTwoPi)) * kTwoPi;
-  if (r > kHalfPi) r = dsp_Pi - r;
-  else if (r < -kHalfPi) r = -dsp_Pi - r;
-  double r2 = r * r;
-  return r * (1 + r2 * (-1 / 6.0 + r2 * (1 / 120.0 + r2 * (-1 / 5040.0 + r2 * (1 / 362880.0 + r2 * (-1 / 39916800.0))))));
-}
-inline double dsp_Cos(double x) { return dsp_Sin(x + dsp_Pi / 2); }
-inline double dsp_Tan(double x) { return dsp_Sin(x) / dsp_Cos(x); }
-
-// 2^x: the integer part exactly as a power of two built from its bits, the fraction by the series of e^(f ln 2), which
-// is within 1e-9 on [0, 1).
-inline double dsp_Exp2(double x) {
-  if (x < -1000) return 0;  // also keeps the power of two a normal number
-  if (x > 1000) x = 1000;
-  double whole = std::floor(x);
-  double y = (x - whole) * 0.6931471805599453;
-  double p = 1 + y * (1 + y * (1 / 2.0 + y * (1 / 6.0 + y * (1 / 24.0 + y * (1 / 120.0 + y * (1 / 720.0 +
-             y * (1 / 5040.0 + y * (1 / 40320.0 + y * (1 / 362880.0 + y / 3628800.0)))))))));
-  return p * std::bit_cast<double>(uint64_t(int64_t(whole) + 1023) << 52);
-}
-inline double dsp_Exp(double x) { return dsp_Exp2(x * 1.4426950408889634); }
-inline double dsp_Tanh(double x) {
-  if (x > 20) return 1;
-  if (x < -20) return -1;
-  double e = dsp_Exp(2 * x);
-  return (e - 1) / (e + 1);
-}
+inline double dsp_Sin(double x) { return pmath_Sin(x); }
+inline double dsp_Cos(double x) { return pmath_Cos(x); }
+inline double dsp_Tan(double x) { return pmath_Tan(x); }
+inline double dsp_Exp(double x) { return pmath_Exp(x); }
+inline double dsp_Exp2(double x) { return pmath_Exp2(x); }
+inline double dsp_Tanh(double x) { return pmath_Tanh(x); }
 
 // Frequency of a MIDI note number (69 is A4 = 440 Hz); fractional notes bend between semitones.
 inline double dsp_NoteHz(double note) { return 440.0 * dsp_Exp2((note - 69.0) / 12.0); }
