@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-[[maybe_unused]] double Smooth(double edge0, double edge1, double x) {
+double Smooth(double edge0, double edge1, double x) {
   double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
   return t * t * (3 - 2 * t);
 }
@@ -77,12 +77,12 @@ void scenes_Intro(Folder& out) {
   out.Indexed("lace.png", lace, {0.4, 0.7, 1});
 
   Canvas spark(32, 32);
-  canvas_Glow(spark, 16, 16, 15, 120);
+  canvas_Glow(spark, 16, 16, 11, 110);
   for (int k = 0; k < 2; k++) {
-    double dx = k ? 0 : 15, dy = k ? 15 : 0;
-    canvas_Line(spark, 16 - dx, 16 - dy, 16 + dx, 16 + dy, 1.6, 255, Blend::Max);
+    double dx = k ? 0 : 14, dy = k ? 14 : 0;
+    canvas_Line(spark, 16 - dx, 16 - dy, 16 + dx, 16 + dy, 1.2, 200, Blend::Max);
   }
-  canvas_Glow(spark, 16, 16, 5, 255);
+  canvas_Glow(spark, 16, 16, 4, 255);
   out.Truecolour("spark.png", spark, {0.6, 0.8, 1});
   out.Colours("intro.pal", {{0, 0, 0, 2}, {50, 2, 4, 18}, {100, 14, 6, 34}, {150, 8, 30, 50}, {200, 30, 54, 63},
                             {235, 52, 63, 63}, {255, 63, 63, 63}});
@@ -121,7 +121,7 @@ Canvas scenes_Landscape() {
     return float(std::clamp(y - top + 0.5, 0.0, 1.0));
   });
   // Near hills: the sky behind them is the horizon's glow, the same all along a row.
-  canvas_Shade(land, 0, int(kHorizon), kW, kH, 30, Blend::Over, false, [](double x, double y) {
+  canvas_Shade(land, 0, int(kHorizon), kW, kH, 42, Blend::Over, false, [](double x, double y) {
     double top = kHorizon + 4 + 26 * noise_Fractal(x / 80.0, 0.5, 7, 3, 0.5, 4);
     return float(std::clamp(y - top + 0.5, 0.0, 1.0));
   });
@@ -194,7 +194,7 @@ void scenes_Vlak(Folder& out) {
   Canvas smoke(256, 256);
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 256; x++) smoke.at(x, y) = float(255 * noise_Fractal(x / 32.0, y / 32.0, 17, 4, 0.55, 8));
-  canvas_Threshold(smoke, 70, 190);
+  canvas_Threshold(smoke, 60, 170);
   out.Indexed("smoke.png", smoke);
   Canvas plume(160, 60);
   canvas_Shade(plume, 0, 0, 160, 60, 255, Blend::Over, false, [](double x, double y) {
@@ -202,7 +202,7 @@ void scenes_Vlak(Folder& out) {
     double centre = 48 - 30 * (1 - along) - 10 * (1 - along) * (1 - along);
     double half = 4 + 14 * (1 - along);
     double across = std::max(0.0, 1 - std::abs(y - centre) / half);
-    return float(across * across * (0.25 + 0.75 * along));
+    return float(std::sqrt(across) * (0.45 + 0.55 * along));
   });
   out.Indexed("plume.png", plume);
   out.Colours("vlak.pal", {{0, 0, 0, 0}, {12, 2, 1, 6}, {30, 8, 4, 14}, {62, 20, 9, 28}, {100, 40, 14, 34},
@@ -239,19 +239,30 @@ void scenes_Horal(Folder& out) {
   }
   out.Indexed("stars.png", stars);
 
-  // The peaks: dark rock, snow above a line, over a transparent sky (0).
+  // The peaks: rock with a little of the aurora's light on it, snow above a ragged line, over a
+  // transparent sky (0).
   Canvas peaks(kW, 120);
-  canvas_Shade(peaks, 0, 0, kW, 120, 10, Blend::Over, false, [](double x, double y) {
-    double ridge = 40 + 60 * (1 - pmath_Pow(noise_Fractal(x / 110.0, 1.5, 61, 5, 0.5), 1.3));
-    ridge = std::min(ridge, 35 + std::abs(x - 150) * 0.55 + 18 * noise_Fractal(x / 30.0, 2.5, 62, 3));
-    return float(std::clamp(y - ridge + 0.5, 0.0, 1.0));
-  });
+  // Three summits and the ridges between them, roughened by noise.
+  auto ridge = [](double x) {
+    constexpr double kSummits[][3] = {{70, 38, 0.75}, {170, 14, 0.62}, {268, 30, 0.7}};  // x, top, slope
+    double top = 95;
+    for (const auto& s : kSummits) top = std::min(top, s[1] + std::abs(x - s[0]) * s[2]);
+    return top + 9 * noise_Fractal(x / 22.0, 2.5, 62, 4) - 4;
+  };
   for (int y = 0; y < 120; y++)
     for (int x = 0; x < kW; x++) {
-      if (peaks.at(x, y) < 5) continue;
-      double snowLine = 62 + 14 * noise_Fractal(x / 14.0, y / 9.0, 63, 3);
-      if (y < snowLine) peaks.at(x, y) = float(std::max(10.0, (120 - 1.1 * y) * (0.7 + 0.5 * noise_Value(x / 3.0, y / 3.0, 64))));
+      double top = ridge(x + 0.5);
+      double cover = std::clamp(y + 0.5 - top, 0.0, 1.0);
+      if (cover <= 0) continue;
+      double grain = noise_Fractal(x / 6.0, y / 4.0, 64, 3);
+      double gully = noise_Fractal(x / 12.0, y / 16.0, 65, 4);
+      double snowLine = 62 + 18 * noise_Fractal(x / 16.0, 0.5, 63, 3) - 22 * (gully - 0.5);
+      double rock = 26 + 34 * grain * (1 - y / 140.0);
+      double snow = 205 - 1.1 * (y - top) - 45 * grain;
+      double white = Smooth(0.3, 0.42, gully) * Smooth(snowLine, snowLine - 6, y);
+      peaks.at(x, y) = float(cover * (rock + (snow - rock) * white));
     }
+  canvas_Rect(peaks, 0, 117, kW, 120, 60);  // the shore, catching the light
   out.Indexed("peaks.png", peaks);
 
   // The lake: the reflection darker the nearer it comes.
@@ -259,8 +270,8 @@ void scenes_Horal(Folder& out) {
   for (int y = 120; y < kH; y++)
     for (int x = 0; x < kW; x++) lake.at(x, y) = float(150 - 0.6 * (y - 120));
   out.Indexed("lake.png", lake);
-  out.Colours("horal.pal", {{0, 0, 0, 4}, {20, 1, 3, 10}, {60, 3, 12, 20}, {110, 8, 30, 30}, {160, 12, 48, 30},
-                            {210, 26, 62, 42}, {240, 46, 63, 58}, {255, 63, 63, 63}});
+  out.Colours("horal.pal", {{0, 0, 0, 4}, {20, 1, 3, 10}, {60, 3, 12, 20}, {110, 8, 30, 30}, {150, 14, 46, 34},
+                            {195, 32, 58, 52}, {235, 50, 63, 62}, {255, 63, 63, 63}});
 }
 
 // ---- panaca: the puppets ---------------------------------------------------------------------------

@@ -39,8 +39,8 @@ void scenes_Vlek(Folder& out) {
         double shade = noise_Fractal(x / 22.0, y / 14.0, 73, 4, 0.55);
         slope.at(x, y) = float(215 + 35 * shade - 0.1 * (y - surface));
       } else if (slope.at(x, y) == 170) {
-        double rock = noise_Fractal(x / 9.0, y / 6.0, 74, 3);
-        slope.at(x, y) = float(rock > 0.62 ? 100 + 30 * rock : 165 + 40 * rock);
+        double rock = noise_Fractal(x / 26.0, y / 14.0, 74, 4, 0.45);
+        slope.at(x, y) = float(rock > 0.6 ? 120 + 40 * rock : 170 + 40 * rock);
       }
     }
   // Pines on the slope, darkest in front.
@@ -138,11 +138,11 @@ void scenes_Baletky(Folder& out) {
   constexpr double kStep = 2 * pmath_Pi / 256;
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 256; x++) {
-      double a = pmath_Sin(kStep * 4 * x) * pmath_Sin(kStep * 4 * y);
-      double b = pmath_Sin(kStep * 2 * (x + y) + 2 * a);
-      double petal = std::abs(pmath_Sin(pmath_Pi * (a + b)));
+      double a = pmath_Sin(kStep * 2 * x) * pmath_Sin(kStep * 2 * y);
+      double b = pmath_Sin(kStep * (x + y) + 1.5 * a);
+      double petal = std::abs(pmath_Sin(pmath_Pi * 0.5 * (a + b)));
       double n = noise_Fractal(x / 16.0, y / 16.0, 81, 3, 0.5, 16);
-      petals.at(x, y) = float(std::clamp(30 + 150 * petal * petal + 50 * n * petal, 0.0, 205.0));
+      petals.at(x, y) = float(std::clamp(20 + 110 * petal * petal * petal + 30 * n * petal, 0.0, 170.0));
     }
   out.Indexed("petals.png", petals, {1, 0.6, 0.8});
   out.Colours("baletky.pal", {{0, 0, 0, 0}, {40, 12, 2, 18}, {100, 38, 8, 36}, {150, 56, 22, 44}, {205, 62, 44, 54},
@@ -159,7 +159,7 @@ void scenes_Sachta(Folder& out) {
     for (int x = 0; x < kW; x++) {
       double rock = noise_Fractal(x / 20.0, y / 20.0, 91, 5, 0.55, 16, 12);
       double cracks = std::abs(noise_Fractal(x / 12.0, y / 12.0, 92, 3, 0.5, 0, 20) - 0.5);
-      wall.at(x, y) = float(40 + 120 * rock - (cracks < 0.04 ? 40 : 0));
+      wall.at(x, y) = float(70 + 150 * rock - (cracks < 0.03 ? 30 : 0));
     }
   for (double beam : {30.0, 150.0}) {
     canvas_Rect(wall, 0, beam, kW, beam + 16, 150);
@@ -174,14 +174,14 @@ void scenes_Sachta(Folder& out) {
   for (int rung = 0; rung < kH; rung += 20) canvas_Rect(wall, 130, rung, 174, rung + 3, 165);
   canvas_Line(wall, 228, 0, 228, kH, 1.6, 200);
   out.Indexed("shaft.png", wall, {1, 0.75, 0.5});
-  out.Indexed("lamp.png", scenes_LightSpot(256, 24));
+  out.Indexed("lamp.png", scenes_LightSpot(256, 40));
 
   Canvas dust(256, 256);
   for (int k = 0; k < 60; k++)
     canvas_Disc(dust, 256 * noise_Hash(uint32_t(k), 93), 256 * noise_Hash(uint32_t(k), 94), 0.7, 70, Blend::Max, true);
   out.Indexed("dust.png", dust);
-  out.Colours("sachta.pal", {{0, 0, 0, 0}, {30, 5, 3, 1}, {80, 18, 10, 4}, {140, 38, 23, 10}, {200, 58, 40, 16},
-                             {240, 63, 57, 38}, {255, 63, 63, 55}});
+  out.Colours("sachta.pal", {{0, 0, 0, 0}, {20, 6, 3, 2}, {60, 20, 11, 5}, {110, 40, 24, 10}, {160, 56, 38, 15},
+                             {210, 63, 52, 28}, {255, 63, 63, 55}});
 }
 
 // ---- vytah: the glass lift up the tower -------------------------------------------------------------------

@@ -428,7 +428,7 @@ void Sachta(std::vector<Note>& out, const Part& part) {
   for (int bar = 0; bar < 16; bar += 2) w.Melody(kDrips, 4.0 * bar, Voice::Bell, 0, 0.25, 0.4, 0.15, 0.1 * (bar % 5) - 0.2);
   w.Melody(kDark, 0, Voice::Lead, 0, 0.78, 0.96, 0.28, 0, true);
   w.Chords(prog, 64, 68, 50, 69, 4, Voice::Pad, 0.5, 0.35);
-  TomFill(w, 66, 68, 50, 0.9, 4);
+  TomFill(w, 66, 68, 50, 0.7, 4);
   w.Add(Voice::Riser, 64, 4, 60, 0.7);
 }
 
@@ -442,7 +442,7 @@ void Vytah(std::vector<Note>& out, const Part& part) {
       "F5:6 E5:2 D5:4 A5:4 G5:6 F5:2 E5:4 D5:4 E5:4 G5:4 C#5:4 E5:4 D5:8 B4:8";
   w.Add(Voice::Bell, 0, 0.5, 88, 0.6, -0.2, 0.8);
   w.Add(Voice::Bell, 0.6, 1, 84, 0.6, 0.2, 0.8);
-  Crash(out, part.start, 0.4);
+  Impact(out, part.start, 38);
   w.Stabs(prog, "x..x..x...x..x..", 0, 32, 57, 74, 4, Voice::Piano, 0.5, 0.8, 0.4);
   w.Bass(prog, "R-----5-R-----5-", 0, 32, 33, 0.65, 0.2);
   w.Drums(Voice::Kick, "X.......X.......", 0, 32, 0.65);
