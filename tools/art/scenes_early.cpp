@@ -187,7 +187,7 @@ Canvas scenes_Train() {
 }
 
 // The smoke: a cloudy tile that scrolls, and a mask that makes it a plume from the chimney,
-// thick at the right end and thinning out to the left.
+// thick at the right end and thinning out to nothing at the left.
 void scenes_Vlak(Folder& out) {
   out.Indexed("land.png", scenes_Landscape(), {1, 0.6, 0.5});
   out.Truecolour("train.png", scenes_Train(), {0.6, 0.5, 0.4});
@@ -199,10 +199,10 @@ void scenes_Vlak(Folder& out) {
   Canvas plume(160, 60);
   canvas_Shade(plume, 0, 0, 160, 60, 255, Blend::Over, false, [](double x, double y) {
     double along = x / 160;                  // 0 far end .. 1 chimney
-    double centre = 48 - 30 * (1 - along) - 10 * (1 - along) * (1 - along);
-    double half = 4 + 14 * (1 - along);
+    double centre = 50 - 34 * (1 - along) - 6 * (1 - along) * (1 - along);
+    double half = 5 + 19 * (1 - along);
     double across = std::max(0.0, 1 - std::abs(y - centre) / half);
-    return float(std::sqrt(across) * (0.45 + 0.55 * along));
+    return float(std::sqrt(across) * pmath_Pow(along, 0.8));
   });
   out.Indexed("plume.png", plume);
   out.Colours("vlak.pal", {{0, 0, 0, 0}, {12, 2, 1, 6}, {30, 8, 4, 14}, {62, 20, 9, 28}, {100, 40, 14, 34},

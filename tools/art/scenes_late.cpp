@@ -11,6 +11,12 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
+// 0 at edge0, 1 at edge1, smooth in between (edges may run either way).
+double Smoothstep(double edge0, double edge1, double x) {
+  double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
 }  // namespace
 
 // ---- vlek: the ski lift ----------------------------------------------------------------------------
@@ -133,18 +139,33 @@ void scenes_Baletky(Folder& out) {
   for (int f = 0; f < kFrames; f++) Dancer(sheet, f * kCellW, 2 * pmath_Pi * f / kFrames);
   out.Truecolour("dancer.png", sheet, {1, 0.8, 0.9});
 
-  // Petals in rings, repeating every 256 texels: the kaleidoscope's glass.
-  Canvas petals(256, 256);
-  constexpr double kStep = 2 * pmath_Pi / 256;
+  // A rose window behind the stage: petals and rings about the tile's centre, dark at its rim.
+  Canvas rose(256, 256);
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 256; x++) {
-      double a = pmath_Sin(kStep * 2 * x) * pmath_Sin(kStep * 2 * y);
-      double b = pmath_Sin(kStep * (x + y) + 1.5 * a);
-      double petal = std::abs(pmath_Sin(pmath_Pi * 0.5 * (a + b)));
-      double n = noise_Fractal(x / 16.0, y / 16.0, 81, 3, 0.5, 16);
-      petals.at(x, y) = float(std::clamp(20 + 110 * petal * petal * petal + 30 * n * petal, 0.0, 170.0));
+      double dx = x - 127.5, dy = y - 127.5, r = std::sqrt(dx * dx + dy * dy), a = pmath_Atan2(dy, dx);
+      double petals = std::abs(pmath_Cos(6 * a + r / 18));
+      double rings = 0.5 + 0.5 * pmath_Cos(r / 6);
+      double lead = std::abs(pmath_Sin(12 * a)) < 0.08 || std::abs(pmath_Sin(r / 10)) < 0.1 ? 0.35 : 1.0;
+      double fade = std::clamp((128 - r) / 40, 0.0, 1.0);
+      rose.at(x, y) = float(10 + (18 + 55 * petals * petals + 15 * rings) * lead * fade);
     }
-  out.Indexed("petals.png", petals, {1, 0.6, 0.8});
+  out.Indexed("rose.png", rose, {1, 0.6, 0.8});
+
+  // A spotlight's beam, falling from the top of the tile and widening; tiles repeat it every 256.
+  Canvas beam(256, 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      double half = 14 + 0.28 * y, off = std::abs(x - 127.5);
+      beam.at(x, y) = float(150 * Smoothstep(half, half * 0.55, off) * (0.6 + 0.4 * y / 256.0));
+    }
+  out.Indexed("beam.png", beam);
+
+  // The stage floor: the picture above it seen again in its polish, darker the nearer it comes.
+  Canvas floor(kW, kH, 255);
+  for (int y = 120; y < kH; y++)
+    for (int x = 0; x < kW; x++) floor.at(x, y) = float(120 - 0.7 * (y - 120));
+  out.Indexed("floor.png", floor);
   out.Colours("baletky.pal", {{0, 0, 0, 0}, {40, 12, 2, 18}, {100, 38, 8, 36}, {150, 56, 22, 44}, {205, 62, 44, 54},
                               {230, 63, 56, 60}, {255, 63, 63, 63}});
 }
