@@ -143,7 +143,7 @@ class Writer {
         continue;
       }
       int pitch = m.pitch + transpose;
-      double glide = slide && previous >= 0 ? double(previous - pitch) * 0.6 : 0;
+      double glide = slide && previous >= 0 ? double(previous - pitch) * 0.35 : 0;
       double accent = std::fmod(m.step, 4) == 0 ? 1.0 : 0.88;
       Add(voice, from + m.step / stepsPerBeat, m.steps / stepsPerBeat * gate, pitch, velocity * accent, pan, bright,
           glide);

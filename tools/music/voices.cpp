@@ -261,7 +261,7 @@ Sound Lead(const Note& n, Noise&) {
     double opening = sweep.Next();
     if (i % 8 == 0) {
       double vibrato = 0.16 * std::min(1.0, std::max(0.0, (t - 0.25) / 0.3)) * dsp_Sin(2 * dsp_Pi * 5.2 * t);
-      double hz = GlidingHz(n, t, 0.05) * dsp_Exp2(vibrato / 12);
+      double hz = GlidingHz(n, t, 0.03) * dsp_Exp2(vibrato / 12);
       a.SetHz(hz * 1.004);
       b.SetHz(hz * 0.996);
       sub.SetHz(hz * 0.5);
@@ -303,7 +303,7 @@ Sound Bell(const Note& n, Noise&) {
   double decay = 0.6 + 1.4 * n.bright;
   double seconds = std::min(decay * 3.5, n.length + decay * 2.5) + 0.01;
   Sound s(seconds);
-  Oscillator carrier, modulator, partial;
+  Oscillator modulator, partial;
   modulator.SetHz(hz * 3.5);
   partial.SetHz(hz * 2.01);
   double step = 2 * dsp_Pi * hz / dsp_Rate, phase = 0;
