@@ -29,7 +29,7 @@ void CopyRow(const Bitmap& t, int32_t from, Bitmap& d, int32_t to) {
 
 // target[x] = source[count - 1 - x], eight bytes at a time: a byte-swapped 64-bit word is eight
 // pixels in reverse order.
-void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) {
+void CopyReversedWords(const uint8_t* source, uint8_t* target, int32_t count) {
   int32_t x = 0;
   for (; x + 8 <= count; x += 8) {
     uint64_t word;
@@ -39,6 +39,23 @@ void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) {
   }
   for (; x < count; x++) target[x] = source[count - 1 - x];
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX2, whose byte shuffles reverse 32 pixels at a time; the picture and the
+// surface never share a row here.
+__attribute__((target("avx2"))) void CopyReversedAvx2(const uint8_t* __restrict source, uint8_t* __restrict target,
+                                                      int32_t count) {
+  for (int32_t x = 0; x < count; x++) target[x] = source[count - 1 - x];
+}
+
+void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) CopyReversedAvx2(source, target, count);
+  else CopyReversedWords(source, target, count);
+}
+#else
+void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) { CopyReversedWords(source, target, count); }
+#endif
 
 // Writes row y of t at row `to` of d, and its mirror image into the right end of that row.
 void MirrorRow(const Bitmap& t, int32_t y, Bitmap& d, int32_t to) {

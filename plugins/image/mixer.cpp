@@ -72,8 +72,8 @@ template <>
 struct Add<uint16_t> {
   uint16_t k;
   uint8_t operator()(uint8_t d, uint8_t t) const {
-    unsigned sum = unsigned(d) + ScaledBy(t, k);
-    return uint8_t(sum > 255 ? 255 : sum);
+    auto sum = uint8_t(d + ScaledBy(t, k));  // a wrapped sum is smaller than d: saturate
+    return sum < d ? uint8_t(255) : sum;
   }
 };
 
@@ -103,15 +103,17 @@ struct Fade<uint16_t> {
   }
 };
 
+// Where t is 0 the add adds nothing, so overlay-add (operation 8) is the add itself.
 template <class Int>
-struct OverlayAdd {
-  Int k;
-  uint8_t operator()(uint8_t d, uint8_t t) const { return t ? Add<Int>{k}(d, t) : d; }
-};
+using OverlayAdd = Add<Int>;
+
 template <class Int>
-struct OverlayFade {
+struct OverlayFade {  // computed everywhere, kept where t is not 0: a blend, not a branch
   Int k;
-  uint8_t operator()(uint8_t d, uint8_t t) const { return t ? Fade<Int>{k}(d, t) : d; }
+  uint8_t operator()(uint8_t d, uint8_t t) const {
+    uint8_t faded = Fade<Int>{k}(d, t);
+    return t ? faded : d;
+  }
 };
 
 void Copy(Pictures& p) {
