@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-double Smooth(double edge0, double edge1, double x) {
+double Smoothstep(double edge0, double edge1, double x) {
   double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
   return t * t * (3 - 2 * t);
 }
@@ -259,7 +259,7 @@ void scenes_Horal(Folder& out) {
       double snowLine = 62 + 18 * noise_Fractal(x / 16.0, 0.5, 63, 3) - 22 * (gully - 0.5);
       double rock = 26 + 34 * grain * (1 - y / 140.0);
       double snow = 205 - 1.1 * (y - top) - 45 * grain;
-      double white = Smooth(0.3, 0.42, gully) * Smooth(snowLine, snowLine - 6, y);
+      double white = Smoothstep(0.3, 0.42, gully) * Smoothstep(snowLine, snowLine - 6, y);
       peaks.at(x, y) = float(cover * (rock + (snow - rock) * white));
     }
   canvas_Rect(peaks, 0, 117, kW, 120, 60);  // the shore, catching the light
