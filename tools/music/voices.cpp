@@ -452,6 +452,17 @@ constexpr std::array<VoiceInfo, size_t(Voice::Count)> kVoices = {{
 }};
 static_assert(kVoices.size() == size_t(Voice::Count));
 
+// Every sound ends at silence: a drum cut off mid-decay would click.
+void FadeTail(Sound& sound) {
+  constexpr size_t kFade = dsp_Rate / 100;  // 10 ms
+  size_t frames = sound.frames(), fade = std::min(kFade, frames);
+  for (size_t i = 0; i < fade; i++) {
+    auto gain = float(double(i) / double(fade));
+    sound.left[frames - 1 - i] *= gain;
+    if (sound.stereo) sound.right[frames - 1 - i] *= gain;
+  }
+}
+
 void AddInto(Track& track, const Sound& sound, size_t first, size_t skip, double left, double right) {
   const std::vector<float>& l = sound.left;
   const std::vector<float>& r = sound.stereo ? sound.right : sound.left;
@@ -468,6 +479,7 @@ void voice_Render(const Note& note, Buses& buses, double origin, uint32_t seed) 
   const VoiceInfo& info = kVoices[size_t(note.voice)];
   Noise noise(seed * 2654435761u + 12345u);
   Sound sound = info.render(note, noise);
+  FadeTail(sound);
   // Equal-power panning, unity in the middle.
   double angle = (std::clamp(note.pan, -1.0, 1.0) + 1) * dsp_Pi / 4;
   double level = info.gain * note.velocity * std::sqrt(2.0);
