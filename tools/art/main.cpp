@@ -1,6 +1,7 @@
 // tarnu-art: draws the show's pictures and palettes into a folder.
 //   tarnu-art OUT_DIR [SECTION...]
 // With section names ("vlak.plg") only those scenes' files are made.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

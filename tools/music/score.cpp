@@ -1,5 +1,6 @@
 #include "tools/music/score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
