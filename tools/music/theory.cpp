@@ -84,16 +84,29 @@ Chord theory_Chord(std::string_view symbol) {
   Malformed("chord", symbol);
 }
 
-std::vector<ChordSpan> theory_Progression(std::string_view text, double beatsPerBar) {
-  std::vector<ChordSpan> spans;
-  double beat = 0;
+namespace {
+
+// The space-separated words of a line of notation.
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
   size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && text[at] == ' ') at++;
     size_t end = text.find(' ', at);
     if (end == std::string_view::npos) end = text.size();
     if (end == at) break;
-    std::string_view token = text.substr(at, end - at);
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<ChordSpan> theory_Progression(std::string_view text, double beatsPerBar) {
+  std::vector<ChordSpan> spans;
+  double beat = 0;
+  for (std::string_view token : Words(text)) {
     double beats = beatsPerBar;
     if (size_t colon = token.find(':'); colon != std::string_view::npos) {
       beats = std::atof(std::string(token.substr(colon + 1)).c_str());
@@ -102,7 +115,6 @@ std::vector<ChordSpan> theory_Progression(std::string_view text, double beatsPer
     }
     spans.push_back({theory_Chord(token), beat, beats});
     beat += beats;
-    at = end;
   }
   return spans;
 }
@@ -166,13 +178,7 @@ std::vector<int> theory_Tones(const Chord& chord, int low, size_t count) {
 std::vector<MelodyNote> theory_Melody(std::string_view text) {
   std::vector<MelodyNote> notes;
   double step = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && text[at] == ' ') at++;
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    if (end == at) break;
-    std::string_view token = text.substr(at, end - at);
+  for (std::string_view token : Words(text)) {
     size_t colon = token.find(':');
     if (colon == std::string_view::npos) Malformed("melody note", token);
     double steps = std::atof(std::string(token.substr(colon + 1)).c_str());
@@ -180,7 +186,6 @@ std::vector<MelodyNote> theory_Melody(std::string_view text) {
     std::string_view name = token.substr(0, colon);
     notes.push_back({step, steps, name == "-" ? -1 : theory_Pitch(name)});
     step += steps;
-    at = end;
   }
   return notes;
 }
