@@ -57,6 +57,33 @@ TEST(Mixer, PixelOperations) {
   }
 }
 
+// The formulas, in 64-bit arithmetic, for pictures long enough to take the vector paths.
+uint8_t Formula(int op, int64_t k, int64_t d, int64_t t) {
+  switch (op) {
+    case 3: return uint8_t(std::min<int64_t>(255, d + ((t * k) >> 8)));
+    case 4: return uint8_t(t + (((d - t) * k) >> 8));
+    case 6: return uint8_t((d * t) >> 8);
+    case 8: return t ? uint8_t(std::min<int64_t>(255, d + ((t * k) >> 8))) : uint8_t(d);
+    case 9: return t ? uint8_t(t + (((d - t) * k) >> 8)) : uint8_t(d);
+    case 17: return uint8_t(std::max<int64_t>(0, d - ((t * k) >> 8)));
+  }
+  return 0;
+}
+
+TEST(Mixer, LongPicturesMatchTheFormulas) {
+  std::vector<uint8_t> d(97 * 3), t(97 * 3);
+  for (size_t i = 0; i < d.size(); i++) d[i] = uint8_t(i * 37 + 11), t[i] = uint8_t(i % 5 == 0 ? 0 : i * 91 + 3);
+  d[0] = 255, t[0] = 255, d[1] = 0, t[1] = 255, d[2] = 255, t[2] = 1;
+  for (int op : {3, 4, 6, 8, 9, 17}) {
+    for (int k : {0, 1, 2, 127, 128, 255, 256, 257, -1, -300, 100000}) {
+      MixerRig rig(97, 3, d, t);
+      std::vector<uint8_t> result = rig.Run(op, k, 97, 3), expected;
+      for (size_t i = 0; i < d.size(); i++) expected.push_back(Formula(op, k, d[i], t[i]));
+      EXPECT_EQ(result, expected) << "op " << op << " k " << k;
+    }
+  }
+}
+
 TEST(Mixer, AsksItsInputsInOrder) {
   struct {
     int op;

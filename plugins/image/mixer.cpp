@@ -8,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/fatal.h"
 #include "core/numbers.h"
 #include "core/params.h"
@@ -46,12 +50,6 @@ TARNU_PIXEL_LOOP void ForEachPixel(Pictures& p, Op op) {
   for (size_t i = 0; i < count; i++) d[i] = op(d[i], t[i]);
 }
 
-template <template <class> class Op>
-void WithStrength(Pictures& p) {
-  if (p.k >= 0 && p.k <= 256) ForEachPixel(p, Op<uint16_t>{uint16_t(p.k)});
-  else if (std::abs(int64_t(p.k)) < (int64_t(1) << 23)) ForEachPixel(p, Op<int32_t>{p.k});
-  else ForEachPixel(p, Op<int64_t>{p.k});
-}
 
 template <class Int>
 struct Add {  // min(255, d + ((t * k) >> 8)), low 8 bits
@@ -116,6 +114,112 @@ struct OverlayFade {  // computed everywhere, kept where t is not 0: a blend, no
   }
 };
 
+// ---- AVX2 kernels ------------------------------------------------------------------------------
+// The 16-bit operations above, 32 pixels at a time, where the processor has AVX2: multiply-high
+// on 16-bit lanes and saturating byte arithmetic give exactly the scalar results. The unpacks and
+// the pack both work within 128-bit halves, so pixel order is kept.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARNU_HAVE_AVX2_KERNELS 1
+#define TARNU_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// (t * k) >> 8 for 32 pixels: the high halves of (t << 8) * k, k in 0..256 in every 16-bit lane.
+TARNU_AVX2 inline __m256i ScaledBy32(__m256i t, __m256i k) {
+  __m256i zero = _mm256_setzero_si256();
+  __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, t), k);
+  __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, t), k);
+  return _mm256_packus_epi16(low, high);
+}
+
+struct AddKernel {  // lanes: k
+  static int16_t Lane(int32_t k) { return int16_t(k); }
+  TARNU_AVX2 __m256i operator()(__m256i d, __m256i t, __m256i k) const { return _mm256_adds_epu8(d, ScaledBy32(t, k)); }
+};
+struct SubtractKernel {  // lanes: k
+  static int16_t Lane(int32_t k) { return int16_t(k); }
+  TARNU_AVX2 __m256i operator()(__m256i d, __m256i t, __m256i k) const { return _mm256_subs_epu8(d, ScaledBy32(t, k)); }
+};
+// t + (((d - t) * k) >> 8) as t + the high half of ((d - t) << 7) * (k << 1), signed.
+TARNU_AVX2 inline __m256i Fade16(__m256i d16, __m256i t16, __m256i twiceK) {
+  __m256i difference = _mm256_slli_epi16(_mm256_sub_epi16(d16, t16), 7);
+  return _mm256_add_epi16(t16, _mm256_mulhi_epi16(difference, twiceK));
+}
+struct FadeKernel {  // lanes: 2k
+  static int16_t Lane(int32_t k) { return int16_t(2 * k); }
+  TARNU_AVX2 __m256i operator()(__m256i d, __m256i t, __m256i twiceK) const {
+    __m256i zero = _mm256_setzero_si256();
+    __m256i low = Fade16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(t, zero), twiceK);
+    __m256i high = Fade16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(t, zero), twiceK);
+    return _mm256_packus_epi16(low, high);  // the fade stays within 0..255: the pack is exact
+  }
+};
+struct OverlayFadeKernel {  // lanes: 2k; the fade where t is not 0
+  static int16_t Lane(int32_t k) { return FadeKernel::Lane(k); }
+  TARNU_AVX2 __m256i operator()(__m256i d, __m256i t, __m256i twiceK) const {
+    __m256i empty = _mm256_cmpeq_epi8(t, _mm256_setzero_si256());
+    return _mm256_blendv_epi8(FadeKernel{}(d, t, twiceK), d, empty);
+  }
+};
+struct MultiplyKernel {  // (d * t) >> 8 as the high half of (d << 8) * t
+  TARNU_AVX2 __m256i operator()(__m256i d, __m256i t, __m256i) const {
+    __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_unpacklo_epi8(t, zero));
+    __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_unpackhi_epi8(t, zero));
+    return _mm256_packus_epi16(low, high);
+  }
+};
+
+// The one vector walker: 32 pixels a step, the rest through the scalar operation.
+template <class Kernel, class Op>
+TARNU_AVX2 void ForEachPixelAvx2(Pictures& p, Kernel kernel, Op op, int16_t lane) {
+  size_t count = std::min(PixelCount(p.d), PixelCount(p.t));
+  uint8_t* d = p.d->pixels;
+  const uint8_t* t = p.t->pixels;
+  __m256i lanes = _mm256_set1_epi16(lane);
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i tv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), kernel(dv, tv, lanes));
+  }
+  for (; i < count; i++) d[i] = op(d[i], t[i]);
+}
+#endif
+
+// The AVX2 kernel of each strength operation, where it has one.
+template <template <class> class Op>
+struct KernelOf {
+  using type = void;
+};
+#ifdef TARNU_HAVE_AVX2_KERNELS
+template <> struct KernelOf<Add> { using type = AddKernel; };
+template <> struct KernelOf<Subtract> { using type = SubtractKernel; };
+template <> struct KernelOf<Fade> { using type = FadeKernel; };
+template <> struct KernelOf<OverlayFade> { using type = OverlayFadeKernel; };
+#endif
+
+template <template <class> class Op>
+void WithStrength(Pictures& p) {
+  if (p.k >= 0 && p.k <= 256) {
+    using Kernel = typename KernelOf<Op>::type;
+#ifdef TARNU_HAVE_AVX2_KERNELS
+    if constexpr (!std::is_void_v<Kernel>) {
+      if (HaveAvx2()) return ForEachPixelAvx2(p, Kernel{}, Op<uint16_t>{uint16_t(p.k)}, Kernel::Lane(p.k));
+    }
+#endif
+    ForEachPixel(p, Op<uint16_t>{uint16_t(p.k)});
+  } else if (std::abs(int64_t(p.k)) < (int64_t(1) << 23)) {
+    ForEachPixel(p, Op<int32_t>{p.k});
+  } else {
+    ForEachPixel(p, Op<int64_t>{p.k});
+  }
+}
+
 void Copy(Pictures& p) {
   size_t count = std::min({p.requested, PixelCount(p.d), PixelCount(p.t)});
   std::memmove(p.d->pixels, p.t->pixels, count);
@@ -127,7 +231,13 @@ void Invert(Pictures& p) {
   for (size_t i = 0; i < count; i++) d[i] = uint8_t(~d[i]);
 }
 void Overlay(Pictures& p) { ForEachPixel(p, [](uint8_t d, uint8_t t) { return t ? t : d; }); }
-void Multiply(Pictures& p) { ForEachPixel(p, [](uint8_t d, uint8_t t) { return uint8_t((d * t) >> 8); }); }
+void Multiply(Pictures& p) {
+  auto multiply = [](uint8_t d, uint8_t t) { return uint8_t((d * t) >> 8); };
+#ifdef TARNU_HAVE_AVX2_KERNELS
+  if (HaveAvx2()) return ForEachPixelAvx2(p, MultiplyKernel{}, multiply, 0);
+#endif
+  ForEachPixel(p, multiply);
+}
 
 // ---- Smoothing --------------------------------------------------------------------------------
 // In place, reading values the same pass has already changed: each step updates the pixels at
