@@ -182,6 +182,14 @@ TARNU_AVX2 void ForEachPixelAvx2(Pictures& p, Kernel kernel, Op op, int16_t lane
   const uint8_t* t = p.t->pixels;
   __m256i lanes = _mm256_set1_epi16(lane);
   size_t i = 0;
+  for (; i + 64 <= count; i += 64) {  // two independent steps let the multiplies overlap
+    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+    __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 32));
+    __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), kernel(d0, t0, lanes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), kernel(d1, t1, lanes));
+  }
   for (; i + 32 <= count; i += 32) {
     __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     __m256i tv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
