@@ -10,7 +10,6 @@ struct Fixed8 {
   uint32_t raw = 0;
 
   static constexpr Fixed8 FromRaw(int64_t raw) { return {uint32_t(raw)}; }
-  static constexpr Fixed8 FromInt(int64_t value) { return {uint32_t(value) << kFractionBits}; }
   constexpr Fixed8& operator+=(Fixed8 step) {
     raw += step.raw;
     return *this;
