@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <random>
 
+#include "platform/bitmap.h"
+#include "plugins/image/mixer_kernels.h"
 #include "tests/harness.h"
 
 namespace {
@@ -49,5 +52,28 @@ void BM_PixmanAddA8(benchmark::State& state) {
   pixman_image_unref(target);
 }
 BENCHMARK(BM_PixmanAddA8);
+
+// Each vector kernel set the processor runs, on its own (the Mixer uses the widest): operations
+// 0 add, 1 fade, 2 overlay-fade, 3 multiply at strength 160, over cache-line aligned pictures.
+void BM_MixerKernelSet(benchmark::State& state) {
+  const MixerKernels* set = mix_KernelSets[state.range(0)];
+  if (!set || !mix_Supported(*set)) return state.SkipWithError("kernel set not built or not supported here");
+  const MixerKernels::Kernel kernels[] = {set->add, set->fade, set->overlayFade, set->multiply};
+  MixerKernels::Kernel kernel = kernels[state.range(1)];
+  Bitmap* d = bmp_Create(kWidth, kHeight);
+  Bitmap* t = bmp_Create(kWidth, kHeight);
+  std::vector<uint8_t> noise = Noise(2);
+  std::copy(noise.begin(), noise.end(), t->pixels);
+  for (auto _ : state) {
+    kernel(d->pixels, t->pixels, size_t(kWidth) * kHeight, 160);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(set->name);
+  state.counters["ns/pixel"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bmp_Destroy(d);
+  bmp_Destroy(t);
+}
+BENCHMARK(BM_MixerKernelSet)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}});
 
 }  // namespace

@@ -40,7 +40,7 @@ scr_Surface* scr_CreateSurface(int32_t width, int32_t height) {
   surface->height = std::max(height, 0);
   size_t bytes = size_t(surface->width) * size_t(surface->height);
   // One spare byte keeps the address valid (and distinct) for an empty surface.
-  surface->memory = std::make_unique<uint8_t[]>(bytes + 1);
+  surface->memory.reset(new (scr_PixelAlignment) uint8_t[bytes + 1]());
   surface->pixels = surface->memory.get();
   return surface;
 }

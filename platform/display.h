@@ -12,11 +12,18 @@
 
 using scr_Palette = std::array<uint32_t, 256>;
 
+// Pixel memory starts on a cache line, so that the vector loops over a picture never split a
+// load or a store across two lines.
+inline constexpr std::align_val_t scr_PixelAlignment{64};
+
 struct scr_Surface {
+  struct FreePixels {
+    void operator()(uint8_t* pixels) const { ::operator delete[](pixels, scr_PixelAlignment); }
+  };
   int32_t width = 0;
   int32_t height = 0;
   uint8_t* pixels = nullptr;  // rows top first, pitch = width
-  std::unique_ptr<uint8_t[]> memory;
+  std::unique_ptr<uint8_t[], FreePixels> memory;
 };
 
 // What shows frames and gives keys. Open is called once per scr_Open of a closed console.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST(Bitmap, CreateGivesClearedRowsAtTheSurfaceAddress) {
   EXPECT_EQ(bitmap->width, 7);
   EXPECT_EQ(bitmap->height, 3);
   ASSERT_NE(bitmap->surface, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap->pixels) % size_t(scr_PixelAlignment), 0u);
   EXPECT_EQ(Rows(*bitmap), std::vector<std::string>(3, std::string(7, '\0')));
   bitmap->at(6, 2) = 9;
   EXPECT_EQ(bitmap->pixels[2 * 7 + 6], 9);

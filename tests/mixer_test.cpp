@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "plugins/image/mixer_kernels.h"
 #include "tests/harness.h"
 
 namespace {
@@ -62,6 +63,7 @@ uint8_t Formula(int op, int64_t k, int64_t d, int64_t t) {
   switch (op) {
     case 3: return uint8_t(std::min<int64_t>(255, d + ((t * k) >> 8)));
     case 4: return uint8_t(t + (((d - t) * k) >> 8));
+    case 5: return uint8_t(t ? t : d);
     case 6: return uint8_t((d * t) >> 8);
     case 8: return t ? uint8_t(std::min<int64_t>(255, d + ((t * k) >> 8))) : uint8_t(d);
     case 9: return t ? uint8_t(t + (((d - t) * k) >> 8)) : uint8_t(d);
@@ -82,6 +84,41 @@ TEST(Mixer, LongPicturesMatchTheFormulas) {
       EXPECT_EQ(result, expected) << "op " << op << " k " << k;
     }
   }
+}
+
+// Every kernel set this processor runs, on every pair (d, t) at the strengths where the fade's
+// formulation changes, against the formulas: the vector part exactly, the tail left alone.
+TEST(MixerKernels, EveryPairMatchesTheFormulas) {
+  const struct {
+    int op;
+    MixerKernels::Kernel MixerKernels::*kernel;
+  } operations[] = {{3, &MixerKernels::add},        {4, &MixerKernels::fade},     {5, &MixerKernels::overlay},
+                    {6, &MixerKernels::multiply},   {9, &MixerKernels::overlayFade}, {17, &MixerKernels::subtract}};
+  const size_t count = 65536 + 77;  // every pair, then a tail no vector covers
+  std::vector<uint8_t> d(count), t(count);
+  for (size_t i = 0; i < count; i++) d[i] = uint8_t(i >> 8), t[i] = uint8_t(i);
+  int tested = 0;
+  for (const MixerKernels* const* set = mix_KernelSets; *set; set++) {
+    if (!mix_Supported(**set)) continue;
+    tested++;
+    for (const auto& operation : operations) {
+      for (int k : {0, 1, 2, 63, 64, 127, 128, 129, 130, 200, 254, 255, 256}) {
+        std::vector<uint8_t> result = d;
+        size_t done = ((**set).*operation.kernel)(result.data(), t.data(), count, k);
+        ASSERT_LE(count - done, 64u) << (**set).name;
+        ASSERT_EQ(done % 16, 0u) << (**set).name;
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; i++) {
+          uint8_t expected = i < done ? Formula(operation.op, k, d[i], t[i]) : d[i];
+          if (result[i] != expected && wrong++ == 0)
+            ADD_FAILURE() << (**set).name << " op " << operation.op << " k " << k << " d " << int(d[i]) << " t "
+                          << int(t[i]) << ": " << int(result[i]) << " instead of " << int(expected);
+        }
+        EXPECT_EQ(wrong, 0u) << (**set).name << " op " << operation.op << " k " << k;
+      }
+    }
+  }
+  if (tested == 0) GTEST_SKIP() << "no vector kernel set runs on this processor";
 }
 
 TEST(Mixer, AsksItsInputsInOrder) {

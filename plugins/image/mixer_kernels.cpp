@@ -1,0 +1,194 @@
+// Two parts: built with TARNU_KERNEL_SET defined (and the matching -m flags), the kernels of one
+// instruction set; built plainly, the choice among the sets. Everything in a kernel build has
+// internal linkage but its one table, so no instruction of a wider set leaks into code the
+// processor may run without it.
+#include "plugins/image/mixer_kernels.h"
+
+#if defined(TARNU_KERNEL_SET)
+
+#include <immintrin.h>
+
+namespace {
+
+// ---- The vector of one instruction set ---------------------------------------------------------
+// Byte lanes unless the name says 16 (sixteen-bit lanes). Unpacks and packs work within 128-bit
+// blocks, so unpacking low and high and packing the two halves again keeps the pixel order.
+
+#if TARNU_KERNEL_BITS == 512
+using Vec = __m512i;
+Vec Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+void Store(uint8_t* p, Vec v) { _mm512_storeu_si512(p, v); }
+Vec Zero() { return _mm512_setzero_si512(); }
+Vec Set16(int16_t x) { return _mm512_set1_epi16(x); }
+Vec UnpackLow(Vec a, Vec b) { return _mm512_unpacklo_epi8(a, b); }
+Vec UnpackHigh(Vec a, Vec b) { return _mm512_unpackhi_epi8(a, b); }
+Vec PackSigned16(Vec a, Vec b) { return _mm512_packs_epi16(a, b); }
+Vec PackUnsigned16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
+template <int kBits>
+Vec ShiftRightSigned16(Vec a) { return _mm512_srai_epi16(a, kBits); }
+Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return _mm512_maddubs_epi16(unsignedPairs, signedWeights); }
+Vec MultiplyHigh16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
+Vec Add(Vec a, Vec b) { return _mm512_add_epi8(a, b); }
+Vec AddSaturated(Vec a, Vec b) { return _mm512_adds_epu8(a, b); }
+Vec SubtractSaturated(Vec a, Vec b) { return _mm512_subs_epu8(a, b); }
+// result where t is not 0, d where it is
+Vec WhereNonzero(Vec t, Vec result, Vec d) { return _mm512_mask_mov_epi8(d, _mm512_test_epi8_mask(t, t), result); }
+#elif TARNU_KERNEL_BITS == 256
+using Vec = __m256i;
+Vec Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+Vec Zero() { return _mm256_setzero_si256(); }
+Vec Set16(int16_t x) { return _mm256_set1_epi16(x); }
+Vec UnpackLow(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
+Vec UnpackHigh(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
+Vec PackSigned16(Vec a, Vec b) { return _mm256_packs_epi16(a, b); }
+Vec PackUnsigned16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
+template <int kBits>
+Vec ShiftRightSigned16(Vec a) { return _mm256_srai_epi16(a, kBits); }
+Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return _mm256_maddubs_epi16(unsignedPairs, signedWeights); }
+Vec MultiplyHigh16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
+Vec Add(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+Vec AddSaturated(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
+Vec SubtractSaturated(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
+Vec WhereNonzero(Vec t, Vec result, Vec d) { return _mm256_blendv_epi8(result, d, _mm256_cmpeq_epi8(t, Zero())); }
+#elif TARNU_KERNEL_BITS == 128
+using Vec = __m128i;
+Vec Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void Store(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+Vec Zero() { return _mm_setzero_si128(); }
+Vec Set16(int16_t x) { return _mm_set1_epi16(x); }
+Vec UnpackLow(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+Vec UnpackHigh(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+Vec PackSigned16(Vec a, Vec b) { return _mm_packs_epi16(a, b); }
+Vec PackUnsigned16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
+template <int kBits>
+Vec ShiftRightSigned16(Vec a) { return _mm_srai_epi16(a, kBits); }
+Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return _mm_maddubs_epi16(unsignedPairs, signedWeights); }
+Vec MultiplyHigh16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
+Vec Add(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+Vec AddSaturated(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
+Vec SubtractSaturated(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+Vec WhereNonzero(Vec t, Vec result, Vec d) { return _mm_blendv_epi8(result, d, _mm_cmpeq_epi8(t, Zero())); }
+#else
+#error "TARNU_KERNEL_BITS must be 128, 256 or 512"
+#endif
+
+constexpr size_t kWidth = sizeof(Vec);  // pixels a step
+
+// ---- The one walker -----------------------------------------------------------------------------
+// Pictures start on a cache line (scr_PixelAlignment), so no step splits a load across two.
+template <class Kernel>
+size_t Walk(uint8_t* d, const uint8_t* t, size_t count, Kernel kernel) {
+  size_t done = count - count % kWidth;
+  for (size_t i = 0; i < done; i += kWidth) Store(d + i, kernel(Load(d + i), Load(t + i)));
+  return done;
+}
+
+// ---- The operations ----------------------------------------------------------------------------
+
+// (t * k) >> 8 for k in 0..256: the high halves of the sixteen-bit products (t << 8) * k.
+Vec ScaledBy(Vec t, Vec k) {
+  Vec low = MultiplyHigh16(UnpackLow(Zero(), t), k);
+  Vec high = MultiplyHigh16(UnpackHigh(Zero(), t), k);
+  return PackUnsigned16(low, high);
+}
+
+struct AddOp {
+  Vec k;
+  Vec operator()(Vec d, Vec t) const { return AddSaturated(d, ScaledBy(t, k)); }
+};
+struct SubtractOp {
+  Vec k;
+  Vec operator()(Vec d, Vec t) const { return SubtractSaturated(d, ScaledBy(t, k)); }
+};
+struct MultiplyOp {  // (d * t) >> 8 as the high half of (d << 8) * t
+  Vec operator()(Vec d, Vec t) const {
+    Vec low = MultiplyHigh16(UnpackLow(Zero(), d), UnpackLow(t, Zero()));
+    Vec high = MultiplyHigh16(UnpackHigh(Zero(), d), UnpackHigh(t, Zero()));
+    return PackUnsigned16(low, high);
+  }
+};
+struct OverlayOp {
+  Vec operator()(Vec d, Vec t) const { return WhereNonzero(t, t, d); }
+};
+
+// The cross-fade t + (((d - t) * k) >> 8) as one multiply-add of the pixel pairs (t, d) with
+// signed byte weights, which must lie within -128..127:
+//   k in 0..127:    weights (-k, k) give (d - t) * k; shifted by 8 and added to t;
+//   k = 128:        weights (-64, 64) give (d - t) * 64; shifted by 7 and added to t;
+//   k in 129..256:  with j = 256 - k, the same fade is d + (((t - d) * j) >> 8): weights (j, -j).
+// The sums stay within +-255 * 127, the shifted ones within -128..127, so nothing saturates and
+// the last add is exact modulo 256.
+template <bool kFromD, int kShift>
+struct FadeOp {
+  Vec weights;
+  Vec operator()(Vec d, Vec t) const {
+    Vec low = ShiftRightSigned16<kShift>(MultiplyAdd(UnpackLow(t, d), weights));
+    Vec high = ShiftRightSigned16<kShift>(MultiplyAdd(UnpackHigh(t, d), weights));
+    return Add(kFromD ? d : t, PackSigned16(low, high));
+  }
+};
+template <bool kFromD, int kShift>
+struct OverlayFadeOp {
+  Vec weights;
+  Vec operator()(Vec d, Vec t) const { return WhereNonzero(t, FadeOp<kFromD, kShift>{weights}(d, t), d); }
+};
+
+// Weights of the pair (t, d): t's in the low byte of each sixteen-bit lane, d's in the high byte.
+Vec PairWeights(int32_t forT, int32_t forD) { return Set16(int16_t((forD << 8) | (forT & 0xff))); }
+
+template <template <bool, int> class Op>
+size_t Fade(uint8_t* d, const uint8_t* t, size_t count, int32_t k) {
+  if (k < 128) return Walk(d, t, count, Op<false, 8>{PairWeights(-k, k)});
+  if (k == 128) return Walk(d, t, count, Op<false, 7>{PairWeights(-64, 64)});
+  return Walk(d, t, count, Op<true, 8>{PairWeights(256 - k, k - 256)});
+}
+
+size_t AddKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t k) { return Walk(d, t, count, AddOp{Set16(int16_t(k))}); }
+size_t SubtractKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t k) {
+  return Walk(d, t, count, SubtractOp{Set16(int16_t(k))});
+}
+size_t MultiplyKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t) { return Walk(d, t, count, MultiplyOp{}); }
+size_t OverlayKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t) { return Walk(d, t, count, OverlayOp{}); }
+
+}  // namespace
+
+#define TARNU_JOIN2(a, b) a##b
+#define TARNU_JOIN(a, b) TARNU_JOIN2(a, b)
+
+extern const MixerKernels TARNU_JOIN(mix_KernelSet_, TARNU_KERNEL_SET);
+const MixerKernels TARNU_JOIN(mix_KernelSet_, TARNU_KERNEL_SET) = {
+    TARNU_KERNEL_NAME, AddKernel, SubtractKernel, Fade<FadeOp>, Fade<OverlayFadeOp>, MultiplyKernel, OverlayKernel,
+};
+
+#else  // the choice among the sets
+
+#include <cstring>
+
+#if defined(TARNU_MIXER_KERNELS)
+extern const MixerKernels mix_KernelSet_avx512, mix_KernelSet_avx2, mix_KernelSet_sse41;
+const MixerKernels* const mix_KernelSets[] = {&mix_KernelSet_avx512, &mix_KernelSet_avx2, &mix_KernelSet_sse41, nullptr};
+
+bool mix_Supported(const MixerKernels& kernels) {
+  // __builtin_cpu_supports takes only literals; it also checks that the system saves the wider
+  // registers.
+  if (std::strcmp(kernels.name, "avx512bw") == 0) return __builtin_cpu_supports("avx512bw");
+  if (std::strcmp(kernels.name, "avx2") == 0) return __builtin_cpu_supports("avx2");
+  if (std::strcmp(kernels.name, "sse4.1") == 0) return __builtin_cpu_supports("sse4.1");
+  return false;
+}
+#else
+const MixerKernels* const mix_KernelSets[] = {nullptr};
+bool mix_Supported(const MixerKernels&) { return false; }
+#endif
+
+const MixerKernels* mix_Kernels() {
+  static const MixerKernels* const best = [] {
+    for (const MixerKernels* const* set = mix_KernelSets; *set; set++)
+      if (mix_Supported(**set)) return *set;
+    return static_cast<const MixerKernels*>(nullptr);
+  }();
+  return best;
+}
+
+#endif
