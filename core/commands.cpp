@@ -21,6 +21,7 @@
 #include "platform/recorder.h"
 #include "platform/video.h"
 #include "platform/window.h"
+#include "plugins/image/mixer_kernels.h"
 
 namespace {
 
@@ -253,6 +254,9 @@ SectionTiming TimeSection(const ent_Section& section, PlugIn* root, int frames, 
   return timing;
 }
 
+// The instruction set the Mixer's pixel operations run on here: figures from machines differ by it.
+const char* KernelSetName() { return mix_Kernels() ? mix_Kernels()->name : "none (scalar)"; }
+
 void PrintTable(const std::vector<SectionTiming>& timings, double startupMs) {
   std::printf("%-12s %10s %10s %10s %10s\n", "section", "size", "median ms", "worst ms", "fps");
   for (const SectionTiming& t : timings) {
@@ -261,6 +265,7 @@ void PrintTable(const std::vector<SectionTiming>& timings, double startupMs) {
                 t.medianMs > 0 ? 1000 / t.medianMs : 0.0);
   }
   std::printf("start-up (compiling and building every section): %.1f ms\n", startupMs);
+  std::printf("mixer vector kernels: %s\n", KernelSetName());
 }
 
 void PrintJson(const std::vector<SectionTiming>& timings, double startupMs) {
@@ -272,7 +277,7 @@ void PrintJson(const std::vector<SectionTiming>& timings, double startupMs) {
                 i ? ", " : "", t.name.c_str(), t.width, t.height, t.medianMs, t.worstMs,
                 t.medianMs > 0 ? 1000 / t.medianMs : 0.0);
   }
-  std::printf("], \"startup_ms\": %.3f}\n", startupMs);
+  std::printf("], \"startup_ms\": %.3f, \"mixer_kernels\": \"%s\"}\n", startupMs, KernelSetName());
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TEST(Cli, BenchTimesEverySection) {
   for (size_t at = 0; (at = json.output.find("\"section\":", at)) != std::string::npos; at++) sections++;
   EXPECT_EQ(sections, 11u);
   EXPECT_NE(json.output.find("\"startup_ms\": "), std::string::npos);
+  EXPECT_NE(json.output.find("\"mixer_kernels\": \""), std::string::npos) << json.output;
   RunResult table = RunTarnu("bench --frames 3", show.path());
   EXPECT_NE(table.output.find("outtro.plg          8x6"), std::string::npos) << table.output;
 }
