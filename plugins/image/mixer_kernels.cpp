@@ -16,62 +16,43 @@ namespace {
 
 #if TARNU_KERNEL_BITS == 512
 using Vec = __m512i;
-Vec Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
-void Store(uint8_t* p, Vec v) { _mm512_storeu_si512(p, v); }
-Vec Zero() { return _mm512_setzero_si512(); }
-Vec Set16(int16_t x) { return _mm512_set1_epi16(x); }
-Vec UnpackLow(Vec a, Vec b) { return _mm512_unpacklo_epi8(a, b); }
-Vec UnpackHigh(Vec a, Vec b) { return _mm512_unpackhi_epi8(a, b); }
-Vec PackSigned16(Vec a, Vec b) { return _mm512_packs_epi16(a, b); }
-Vec PackUnsigned16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
-template <int kBits>
-Vec ShiftRightSigned16(Vec a) { return _mm512_srai_epi16(a, kBits); }
-Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return _mm512_maddubs_epi16(unsignedPairs, signedWeights); }
-Vec MultiplyHigh16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
-Vec Add(Vec a, Vec b) { return _mm512_add_epi8(a, b); }
-Vec AddSaturated(Vec a, Vec b) { return _mm512_adds_epu8(a, b); }
-Vec SubtractSaturated(Vec a, Vec b) { return _mm512_subs_epu8(a, b); }
-// result where t is not 0, d where it is
-Vec WhereNonzero(Vec t, Vec result, Vec d) { return _mm512_mask_mov_epi8(d, _mm512_test_epi8_mask(t, t), result); }
+#define TARNU_VEC(name) _mm512_##name
+#define TARNU_VEC_SI(name) _mm512_##name##_si512
 #elif TARNU_KERNEL_BITS == 256
 using Vec = __m256i;
-Vec Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-Vec Zero() { return _mm256_setzero_si256(); }
-Vec Set16(int16_t x) { return _mm256_set1_epi16(x); }
-Vec UnpackLow(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
-Vec UnpackHigh(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
-Vec PackSigned16(Vec a, Vec b) { return _mm256_packs_epi16(a, b); }
-Vec PackUnsigned16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
-template <int kBits>
-Vec ShiftRightSigned16(Vec a) { return _mm256_srai_epi16(a, kBits); }
-Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return _mm256_maddubs_epi16(unsignedPairs, signedWeights); }
-Vec MultiplyHigh16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
-Vec Add(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
-Vec AddSaturated(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
-Vec SubtractSaturated(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
-Vec WhereNonzero(Vec t, Vec result, Vec d) { return _mm256_blendv_epi8(result, d, _mm256_cmpeq_epi8(t, Zero())); }
+#define TARNU_VEC(name) _mm256_##name
+#define TARNU_VEC_SI(name) _mm256_##name##_si256
 #elif TARNU_KERNEL_BITS == 128
 using Vec = __m128i;
-Vec Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-Vec Zero() { return _mm_setzero_si128(); }
-Vec Set16(int16_t x) { return _mm_set1_epi16(x); }
-Vec UnpackLow(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
-Vec UnpackHigh(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
-Vec PackSigned16(Vec a, Vec b) { return _mm_packs_epi16(a, b); }
-Vec PackUnsigned16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
-template <int kBits>
-Vec ShiftRightSigned16(Vec a) { return _mm_srai_epi16(a, kBits); }
-Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return _mm_maddubs_epi16(unsignedPairs, signedWeights); }
-Vec MultiplyHigh16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
-Vec Add(Vec a, Vec b) { return _mm_add_epi8(a, b); }
-Vec AddSaturated(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
-Vec SubtractSaturated(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
-Vec WhereNonzero(Vec t, Vec result, Vec d) { return _mm_blendv_epi8(result, d, _mm_cmpeq_epi8(t, Zero())); }
+#define TARNU_VEC(name) _mm_##name
+#define TARNU_VEC_SI(name) _mm_##name##_si128
 #else
 #error "TARNU_KERNEL_BITS must be 128, 256 or 512"
 #endif
+
+Vec Load(const uint8_t* p) { return TARNU_VEC_SI(loadu)(reinterpret_cast<const Vec*>(p)); }
+void Store(uint8_t* p, Vec v) { TARNU_VEC_SI(storeu)(reinterpret_cast<Vec*>(p), v); }
+Vec Zero() { return TARNU_VEC_SI(setzero)(); }
+Vec Set16(int16_t x) { return TARNU_VEC(set1_epi16)(x); }
+Vec UnpackLow(Vec a, Vec b) { return TARNU_VEC(unpacklo_epi8)(a, b); }
+Vec UnpackHigh(Vec a, Vec b) { return TARNU_VEC(unpackhi_epi8)(a, b); }
+Vec PackSigned16(Vec a, Vec b) { return TARNU_VEC(packs_epi16)(a, b); }
+Vec PackUnsigned16(Vec a, Vec b) { return TARNU_VEC(packus_epi16)(a, b); }
+template <int kBits>
+Vec ShiftRightSigned16(Vec a) { return TARNU_VEC(srai_epi16)(a, kBits); }
+Vec MultiplyAdd(Vec unsignedPairs, Vec signedWeights) { return TARNU_VEC(maddubs_epi16)(unsignedPairs, signedWeights); }
+Vec MultiplyHigh16(Vec a, Vec b) { return TARNU_VEC(mulhi_epu16)(a, b); }
+Vec Add(Vec a, Vec b) { return TARNU_VEC(add_epi8)(a, b); }
+Vec AddSaturated(Vec a, Vec b) { return TARNU_VEC(adds_epu8)(a, b); }
+Vec SubtractSaturated(Vec a, Vec b) { return TARNU_VEC(subs_epu8)(a, b); }
+// result where t is not 0, d where it is: a mask register where there are any
+Vec WhereNonzero(Vec t, Vec result, Vec d) {
+#if TARNU_KERNEL_BITS == 512
+  return _mm512_mask_mov_epi8(d, _mm512_test_epi8_mask(t, t), result);
+#else
+  return TARNU_VEC(blendv_epi8)(result, d, TARNU_VEC(cmpeq_epi8)(t, Zero()));
+#endif
+}
 
 constexpr size_t kWidth = sizeof(Vec);  // pixels a step
 
