@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 using scr_Palette = std::array<uint32_t, 256>;
 
