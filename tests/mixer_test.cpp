@@ -3,6 +3,7 @@
 // oscillator's functions and commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/clock.h"
@@ -189,6 +190,63 @@ TEST(Mixer, BumpLightingLooksUpTheDisplacedLight) {
   EXPECT_EQ(still.Run(13, -1, 2, 2), (std::vector<uint8_t>{0, 0, 0, 0}));  // one column left: T(0,1)=0
 }
 
+// Bump lighting on rough maps against the formula, read pixel by pixel with every position
+// outside a picture reading 0: a height map of D's size and one of another size, light maps of
+// both kinds, strengths that send most look-ups out of the picture on either side.
+struct Picture {
+  int32_t width, height;
+  std::vector<uint8_t> pixels;
+  int64_t At(int64_t x, int64_t y) const {
+    return (x < 0 || y < 0 || x >= width || y >= height) ? 0 : pixels[size_t(y * width + x)];
+  }
+};
+
+Picture Rough(int32_t width, int32_t height, unsigned seed) {
+  Picture p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
+  for (uint8_t& pixel : p.pixels) pixel = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+  return p;
+}
+
+std::vector<uint8_t> BumpFormula(Picture d, const Picture& t, const Picture& b, int64_t k) {
+  for (int64_t y = 1; y < d.height; y++) {
+    for (int64_t x = 1; x < d.width; x++) {
+      int64_t c = b.At(x, y), u = x + (b.At(x - 1, y) - c) * k, v = y + (b.At(x, y - 1) - c) * k;
+      int64_t light = (u >= 0 && u < d.width && v >= 0 && v < d.height) ? t.At(u, v) : 0;
+      d.pixels[size_t(y * d.width + x)] = uint8_t((d.At(x, y) * light) >> 8);
+    }
+    d.pixels[size_t(y * d.width)] = d.pixels[size_t(y * d.width + 1)];
+  }
+  std::copy_n(d.pixels.begin() + d.width, d.width, d.pixels.begin());
+  return d.pixels;
+}
+
+Bitmap* MakeBitmap(const Picture& p) {
+  Bitmap* bitmap = bmp_Create(p.width, p.height);
+  std::copy(p.pixels.begin(), p.pixels.end(), bitmap->pixels);
+  return bitmap;
+}
+
+TEST(Mixer, BumpLightingMatchesTheFormulaOnRoughMaps) {
+  const Picture d = Rough(37, 23, 1);
+  const Picture lights[] = {Rough(37, 23, 2), Rough(50, 10, 3), Rough(20, 40, 6)};
+  const Picture heights[] = {Rough(37, 23, 4), Rough(20, 30, 5)};
+  for (const Picture& t : lights) {
+    for (const Picture& b : heights) {
+      for (int k : {0, 1, 3, -2, 100000, -2147483647 - 1}) {
+        MixerRig rig(d.width, d.height, d.pixels, {});
+        Bitmap* light = MakeBitmap(t);
+        Bitmap* height = MakeBitmap(b);
+        rig.t->hook = [&](int32_t, int32_t) { return light; };
+        rig.b->hook = [&](int32_t, int32_t) { return height; };
+        EXPECT_EQ(rig.Run(13, k, d.width, d.height), BumpFormula(d, t, b, k))
+            << "light " << t.width << "x" << t.height << ", heights " << b.width << "x" << b.height << ", k " << k;
+        bmp_Destroy(light);
+        bmp_Destroy(height);
+      }
+    }
+  }
+}
+
 TEST(Mixer, MosaicFillsBlocksWithTheTextureAverage) {
   MixerRig rig(5, 2, std::vector<uint8_t>(10, 1), {10, 20, 30, 40, 50, 30, 40, 70, 80, 90});
   EXPECT_EQ(rig.Run(14, 2, 5, 2), (std::vector<uint8_t>{25, 25, 55, 55, 70, 25, 25, 55, 55, 70}));
@@ -196,6 +254,13 @@ TEST(Mixer, MosaicFillsBlocksWithTheTextureAverage) {
   EXPECT_EQ(single.Run(14, 0, 2, 1), (std::vector<uint8_t>{10, 20}));  // k <= 0 is 1 x 1 blocks
   MixerRig whole(2, 1, {1, 1}, {10, 21});
   EXPECT_EQ(whole.Run(14, 1 << 30, 2, 1), (std::vector<uint8_t>{15, 15}));
+  // A tex picture smaller than D: what lies outside it counts as 0 in the block's average.
+  MixerRig partial(3, 2, std::vector<uint8_t>(6, 1), {});
+  Bitmap* small = bmp_Create(1, 1);
+  small->pixels[0] = 80;
+  partial.t->hook = [&](int32_t, int32_t) { return small; };
+  EXPECT_EQ(partial.Run(14, 2, 3, 2), (std::vector<uint8_t>{20, 20, 0, 20, 20, 0}));
+  bmp_Destroy(small);
 }
 
 TEST(Mixer, PixelOperationsStayInsideTheSmallerPicture) {

@@ -141,19 +141,40 @@ uint8_t PixelOrZero(const Bitmap& bitmap, int64_t x, int64_t y) {
 }
 
 // 13: the tex picture is a light map looked up where the bump map's slopes displace each pixel.
-void BumpLight(Pictures& p) {
-  Bitmap& d = *p.d;
-  for (int32_t y = 1; y < d.height; y++) {
-    for (int32_t x = 1; x < d.width; x++) {
-      int64_t c = PixelOrZero(*p.b, x, y);
-      int64_t u = x + (PixelOrZero(*p.b, x - 1, y) - c) * p.k;
-      int64_t v = y + (PixelOrZero(*p.b, x, y - 1) - c) * p.k;
-      uint8_t light = (u < d.width && v < d.height) ? PixelOrZero(*p.t, u, v) : 0;
-      d.at(x, y) = uint8_t((d.at(x, y) * light) >> 8);
+// bump(x, y) reads the height map: straight from its rows where it has D's size (every read then
+// lies inside it), through the edge check otherwise.
+template <class BumpAt>
+void BumpRows(Bitmap& d, const Bitmap& light, int64_t k, BumpAt bump) {
+  // Locals, not fields: the stores into D's rows could otherwise alias them.
+  int64_t w = d.width, h = d.height, lightWidth = light.width;
+  uint8_t* pixels = d.pixels;
+  const uint8_t* lights = light.pixels;
+  // Positions outside D or the light map light nothing. A mask, not a branch, makes the choice:
+  // on a rough height map displaced positions fall inside and outside at random.
+  auto columns = uint64_t(std::min(w, lightWidth)), rows = uint64_t(std::min(h, int64_t(light.height)));
+  for (int64_t y = 1; y < h; y++) {
+    uint8_t* row = pixels + y * w;
+    for (int64_t x = 1; x < w; x++) {
+      int64_t c = bump(x, y);
+      int64_t u = x + (bump(x - 1, y) - c) * k;
+      int64_t v = y + (bump(x, y - 1) - c) * k;
+      int64_t inside = -int64_t((uint64_t(u) < columns) & (uint64_t(v) < rows));  // all ones or 0
+      int64_t lit = lights[(v * lightWidth + u) & inside] & inside;
+      row[x] = uint8_t((row[x] * lit) >> 8);
     }
-    d.at(0, y) = d.at(1, y);
+    if (w > 1) row[0] = row[1];
   }
-  if (d.height > 1) std::memcpy(d.pixels, d.pixels + d.width, size_t(d.width));
+  if (h > 1) std::memcpy(pixels, pixels + w, size_t(w));
+}
+
+void BumpLight(Pictures& p) {
+  const Bitmap& b = *p.b;
+  const uint8_t* heights = b.pixels;
+  int64_t width = b.width;
+  if (b.width == p.d->width && b.height == p.d->height)
+    BumpRows(*p.d, *p.t, p.k, [heights, width](int64_t x, int64_t y) { return int64_t(heights[y * width + x]); });
+  else
+    BumpRows(*p.d, *p.t, p.k, [&b](int64_t x, int64_t y) { return int64_t(PixelOrZero(b, x, y)); });
 }
 
 // 14: every n x n block of D takes the average of the tex pixels of the same block.
@@ -164,9 +185,12 @@ void Mosaic(Pictures& p) {
     int64_t bottom = std::min<int64_t>(d.height, top + n);
     for (int64_t left = 0; left < d.width; left += n) {
       int64_t right = std::min<int64_t>(d.width, left + n);
+      // tex pixels outside the tex picture read 0 and add nothing: sum what the block and tex share.
+      const Bitmap& t = *p.t;
+      int64_t tRight = std::min<int64_t>(right, t.width), tBottom = std::min<int64_t>(bottom, t.height);
       uint64_t sum = 0;
-      for (int64_t y = top; y < bottom; y++)
-        for (int64_t x = left; x < right; x++) sum += PixelOrZero(*p.t, x, y);
+      for (int64_t y = top; y < tBottom; y++)
+        for (int64_t x = left; x < tRight; x++) sum += t.pixels[y * t.width + x];
       auto average = uint8_t(sum / uint64_t((bottom - top) * (right - left)));
       for (int64_t y = top; y < bottom; y++) std::memset(d.pixels + y * d.width + left, average, size_t(right - left));
     }
