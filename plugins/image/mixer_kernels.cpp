@@ -153,7 +153,11 @@ const MixerKernels* const mix_KernelSets[] = {&mix_KernelSet_avx512, &mix_Kernel
 bool mix_Supported(const MixerKernels& kernels) {
   // __builtin_cpu_supports takes only literals; it also checks that the system saves the wider
   // registers.
-  if (std::strcmp(kernels.name, "avx512bw") == 0) return __builtin_cpu_supports("avx512bw");
+  // AVX-512 only where the core runs it at full clock: Skylake-X and Cascade Lake lower the clock of
+  // everything else after wide multiplies; the cores that do not (Ice Lake, Zen 4 and later) are the
+  // ones that also have VBMI2.
+  if (std::strcmp(kernels.name, "avx512bw") == 0)
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
   if (std::strcmp(kernels.name, "avx2") == 0) return __builtin_cpu_supports("avx2");
   if (std::strcmp(kernels.name, "sse4.1") == 0) return __builtin_cpu_supports("sse4.1");
   return false;

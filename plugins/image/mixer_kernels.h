@@ -21,7 +21,7 @@ struct MixerKernels {
 };
 
 // Every set built into this program, widest first; nullptr-terminated. A set may only be called
-// where the processor supports it (mix_Supported).
+// where mix_Supported says the processor runs it (and runs it at full clock).
 extern const MixerKernels* const mix_KernelSets[];
 bool mix_Supported(const MixerKernels& kernels);
 const MixerKernels* mix_Kernels();
