@@ -16,6 +16,11 @@
 
 namespace {
 
+// How many '='-bound definitions are having their plug-in built for the first time, on the
+// engine's one thread. A ':'-bound definition met again while it is being built would be built
+// without end, unless such a build began in between: that plug-in answers the second time round.
+int32_t sharedBuildsUnderWay = 0;
+
 template <class Kind>
 PlugIn* Construct(Definition& definition) {
   return new Kind(definition);
@@ -66,11 +71,15 @@ PlugIn* plg_Get(Definition* list, std::string_view label) {
   if (definition->binding == 2 && definition->instance) return definition->instance.get();
   if (!type->construct)
     plg_BuildError("plg_Get(): plugin '%s' is not built into this engine yet", definition->type.c_str());
-  if (definition->building)
+  int32_t outer = definition->buildingAt;
+  if (outer == sharedBuildsUnderWay)
     plg_BuildError("plg_Get(): label '%s' refers to itself", definition->label.c_str());
 
-  definition->building = true;
+  bool shared = definition->binding == 2;
+  definition->buildingAt = sharedBuildsUnderWay;
+  sharedBuildsUnderWay += shared;
   PlugIn* plugIn = type->construct(*definition);
-  definition->building = false;
+  sharedBuildsUnderWay -= shared;
+  definition->buildingAt = outer;
   return plugIn;
 }

@@ -25,7 +25,8 @@ struct Definition {
   std::string type;                  // type word as written, e.g. "screen"
   std::string label;
   std::string params;                // " in=tex xres=320": a space, commas turned into spaces
-  bool building = false;             // a plug-in of this definition is being constructed
+  int32_t buildingAt = -1;           // while a plug-in of it is built: the factory's count of shared
+                                     // builds under way when it began; -1 otherwise
 
   Definition();
   ~Definition();  // destroys instances, parameter plug-ins, texts, then the rest of the list

@@ -92,6 +92,21 @@ TEST_F(FactoryTest, FreshPlugInsShareTheirSharedInput) {
   EXPECT_EQ(a.instance->next, nullptr);  // built once
 }
 
+// A ':'-bound label met again while it is built, through a '='-bound one built for the first time
+// in between, is built a second time; that one's reference back gets the shared plug-in, so the
+// building ends.
+TEST_F(FactoryTest, FreshCycleThroughASharedLabelBuildsTwice) {
+  Definition* list = Compile("a: oscilator(phase=b);\nb = oscilator(phase=a);\n");
+  PlugIn* outer = plg_Get(list, "a");
+  Definition& a = *Find(list, "a");
+  Definition& b = *Find(list, "b");
+  ASSERT_NE(b.instance, nullptr);
+  EXPECT_EQ(b.instance->next, nullptr);  // built once
+  ASSERT_NE(a.instance.get(), outer);  // built twice: the inner plug-in began later, so it is newer
+  EXPECT_EQ(a.instance->next.get(), outer);
+  EXPECT_EQ(outer->next, nullptr);
+}
+
 // Fatal lines of graphs built and requested in a child process.
 struct GraphErrorCase {
   const char* name;
@@ -134,6 +149,9 @@ const GraphErrorCase kGraphErrors[] = {
      "-> Error: plg_Get(): label 'output' refers to itself !\n"},
     {"FreshCycleThroughAnother", "output = screen(pal=p.pal,in=a);\na: screen(pal=p.pal,in=b);\nb: screen(pal=p.pal,in=a);\n",
      false, "-> Error: plg_Get(): label 'a' refers to itself !\n"},
+    // The shared label's build has ended before the cycle closes: it does not end the cycle.
+    {"FreshCycleAfterASharedBuild", "output = screen(pal=p.pal,in=a);\na: oscilator(fce=e,amp=b);\ne = constant(k=1);\n"
+     "b: oscilator(amp=a);\n", false, "-> Error: plg_Get(): label 'a' refers to itself !\n"},
     {"SharedCycleRequestsItself", "output = screen(pal=p.pal,in=output);\n", false,
      "\n\n-> Error: requests nest too deeply: the graph requests itself without a loop !\n"},
     {"StreamGivenForValue", "output = screen(pal=p.pal,shade=s);\ns: screen(pal=p.pal);\n", true,
