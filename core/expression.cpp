@@ -1,6 +1,7 @@
 // Expression lexer, parser and node classes. Sections: tokens and lexer; node classes; parser.
 #include "core/expression.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,7 @@ enum class Token {
 };
 
 constexpr size_t kMaxIdentifier = 255;  // characters kept of an identifier
-constexpr int kMaxNesting = 200;        // prefix operators and parentheses inside one another
+constexpr int kMaxNesting = 200;        // parser nesting (prefixes, parentheses) and tree height
 
 struct Lexer {
   std::string_view text;
@@ -33,6 +34,8 @@ struct Lexer {
   char Peek() const { return at < text.size() ? text[at] : '\0'; }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  // An underscore starts an identifier only where no letter or digit stands right before it.
+  bool FollowsLetterOrDigit() const { return at > 0 && (IsLetter(text[at - 1]) || IsDigit(text[at - 1])); }
 
   // Digits and points: before the first point each digit d gives value * 10 + d; a point starts
   // (or restarts) the fraction at tenths. The value is a float after every digit.
@@ -84,7 +87,7 @@ struct Lexer {
       token = Token::End;
     } else if (IsDigit(c) || c == '.') {
       ReadNumber();
-    } else if (IsLetter(c) || c == '_') {
+    } else if (IsLetter(c) || (c == '_' && !FollowsLetterOrDigit())) {
       ReadWord();
     } else {
       at++;
@@ -291,51 +294,66 @@ class Parser {
 
   Node ParseAll() {
     lexer_.Next();
-    return ParseLevel(1);
+    return ParseLevel(1).node;
   }
 
  private:
   [[noreturn]] static void StrangeSyntax() { plg_BuildError("strange syntax"); }
+  [[noreturn]] static void TooDeep() { plg_BuildError("expression nests deeper than %d", kMaxNesting); }
+
+  // A subtree and its height: how many nodes deep its evaluation recurses. Parsing a long chain
+  // such as 1+1+1 loops, but evaluating it recurses once per operator, so the height is bounded
+  // as well as the parser's own nesting.
+  struct Parsed {
+    Node node;
+    int height;
+  };
+  static int Above(int height) {
+    if (height >= kMaxNesting) TooDeep();
+    return height + 1;
+  }
 
   // level := next { operator-of-level next }
-  Node ParseLevel(int level) {
+  Parsed ParseLevel(int level) {
     if (level > kTightestLevel) return ParsePrefix();
-    Node left = ParseLevel(level + 1);
+    Parsed left = ParseLevel(level + 1);
     while (const BinaryRule* rule = FindBinary(lexer_.token, level)) {
       lexer_.Next();
-      left = rule->make(std::move(left), ParseLevel(level + 1));
+      Parsed right = ParseLevel(level + 1);
+      left = {rule->make(std::move(left.node), std::move(right.node)), Above(std::max(left.height, right.height))};
     }
     return left;
   }
 
   // prefix := ("!" | "-" | "sin" | "cos" | "log") prefix | number | identifier | "(" comparison ")"
-  Node ParsePrefix() {
-    if (++depth_ > kMaxNesting) plg_BuildError("expression nests deeper than %d", kMaxNesting);
-    Node node = ParsePrefixForm();
+  Parsed ParsePrefix() {
+    if (++depth_ > kMaxNesting) TooDeep();
+    Parsed parsed = ParsePrefixForm();
     depth_--;
-    return node;
+    return parsed;
   }
 
-  Node ParsePrefixForm() {
+  Parsed ParsePrefixForm() {
     if (UnaryMaker make = FindPrefix(lexer_.token)) {
       lexer_.Next();
-      return make(ParsePrefix());
+      Parsed operand = ParsePrefix();
+      return {make(std::move(operand.node)), Above(operand.height)};
     }
     switch (lexer_.token) {
       case Token::Number: {
-        Node node = std::make_unique<cConst>(lexer_.number);
+        Parsed leaf{std::make_unique<cConst>(lexer_.number), 1};
         lexer_.Next();
-        return node;
+        return leaf;
       }
       case Token::Identifier: {
         std::string label = lexer_.identifier;
-        Node node = std::make_unique<cIdentifier>(plg_Get(owner_.section, label), label);
+        Parsed leaf{std::make_unique<cIdentifier>(plg_Get(owner_.section, label), label), 1};
         lexer_.Next();
-        return node;
+        return leaf;
       }
       case Token::Open: {
         lexer_.Next();
-        Node inner = ParseLevel(1);
+        Parsed inner = ParseLevel(1);
         if (lexer_.token != Token::Close) StrangeSyntax();
         lexer_.Next();
         return inner;

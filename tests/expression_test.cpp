@@ -14,7 +14,7 @@ namespace {
 
 // A section with a few labels an expression can use: x = 1.5, n = -2, and s, a stream (a value
 // request on it ends the process, so an expression that must not evaluate an operand names s).
-const char* kSection = "s\nx = constant(k=1.5);\nn = constant(k=-2);\ns = screen(pal=p.pal);\nsinx = constant(k=1);\nuser: constant();\n}\n";
+const char* kSection = "s\nx = constant(k=1.5);\nn = constant(k=-2);\ns = screen(pal=p.pal);\nsinx = constant(k=1);\nuser: constant();\n_u = constant(k=4);\n}\n";
 
 class ExpressionTest : public testing::Test {
  protected:
@@ -45,7 +45,7 @@ TEST_F(ExpressionTest, Values) {
       {"[.5]", 0.5f},     {"[x*2]", 3},        {"[n]", -2},         {"[x+n*2]", -2.5f},  {"[ 1 + 2 ]", 3},
       {"[pi]", 3.1415927f}, {"[e]", float(std::exp(1.0))}, {"[sin(pi/2)]", 1}, {"[cos 0]", 1},
       {"[2*3]trailing", 6}, {"[1+2", 3},        {"[x>1&x<2]", 1},    {"[(x>1)&(x<2)]", 1},
-      {"[1|s]", 1},       {"[0&s]", 0},        {"[sin(pi)/2]", float(float(std::sin(double(3.1415927f))) / 2)},
+      {"[1|s]", 1},       {"[0&s]", 0},        {"[1+_u]", 5},       {"[x+ _u]", 5.5f},        {"[sin(pi)/2]", float(float(std::sin(double(3.1415927f))) / 2)},
   };
   for (const ValueCase& c : cases) EXPECT_EQ(Build(c.text).RequestValue(), c.value) << c.text;
 }
@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(std::pair{"[]", "-> Error: strange syntax !\n"}, std::pair{"[+1]", "-> Error: strange syntax !\n"},
                     std::pair{"[(1]", "-> Error: strange syntax !\n"}, std::pair{"[1+]", "-> Error: strange syntax !\n"},
                     std::pair{"[)]", "-> Error: strange syntax !\n"}, std::pair{"[#]", "-> Error: strange syntax !\n"},
+                    std::pair{"[sin_u]", "-> Error: strange syntax !\n"},
                     std::pair{"[y+1]", "-> Error: plg_Get(): label 'y' doesn't exists !\n"}));
 
 TEST_F(ExpressionTest, NestingIsBounded) {
@@ -106,6 +107,16 @@ TEST_F(ExpressionTest, NestingIsBounded) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "-> Error: expression nests deeper than 200 !\n");
   EXPECT_EQ(Build("[" + std::string(150, '(') + "1" + std::string(150, ')') + "]").RequestValue(), 1);
+  // A chain is parsed in a loop but evaluated by recursion: its length is bounded too.
+  auto chain = [](int operators) {
+    std::string text = "[1";
+    for (int i = 0; i < operators; i++) text += "+1";
+    return text + "]";
+  };
+  EXPECT_EQ(Build(chain(199)).RequestValue(), 200);
+  RunResult longChain = RunInChild([&] { Build(chain(200)); });
+  EXPECT_EQ(longChain.status, 1);
+  EXPECT_EQ(longChain.output, "-> Error: expression nests deeper than 200 !\n");
 }
 
 }  // namespace
