@@ -78,6 +78,13 @@ namespace {
 constexpr const char* kMusicFile = "tarnu.mp3";
 constexpr double kShowSeconds = tml_SilentIntro + tml_EndOfShow / 176400.0;  // for the estimate
 
+class VideoRender;
+
+// The render under way, until it is finished or failed. A script or request error ends the
+// process with exit(1) from deep inside the show; the unfinished render's files go with it.
+VideoRender* unfinishedRender = nullptr;
+void DiscardUnfinishedRender();
+
 // What a render with a video output needs besides the show: the encoder, where its files go,
 // and what the progress line shows.
 class VideoRender {
@@ -96,6 +103,9 @@ class VideoRender {
   // Starts the encoder; a failure ends the command.
   void Start(FrameRecorder& console) {
     console_ = &console;
+    static const bool discardAtExit = std::atexit(DiscardUnfinishedRender) == 0;
+    (void)discardAtExit;
+    unfinishedRender = this;
     if (!vid_HaveEncoder()) Fail("ffmpeg is not installed (Debian package ffmpeg)");
     if (access(kMusicFile, R_OK) != 0) Fail("can't read the music 'tarnu.mp3'");
     if (FILE* probe = std::fopen(part_.c_str(), "wb")) std::fclose(probe);
@@ -124,9 +134,19 @@ class VideoRender {
     std::error_code renamed;
     std::filesystem::rename(part_, output_, renamed);
     if (renamed) Fail("can't write '" + output_ + "'");
+    unfinishedRender = nullptr;
     if (interactive_) std::fprintf(stderr, "\n");
     std::fprintf(stderr, "tarnu: wrote %s: %lld frames, %.1f s of show, rendered in %.1f s\n", output_.c_str(),
                  static_cast<long long>(frames), double(frames) / options_.fps, Elapsed());
+  }
+
+  // Stops the encoder and removes the files made so far.
+  void Discard() {
+    unfinishedRender = nullptr;
+    encoder_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(video_, ignored);
+    std::filesystem::remove(part_, ignored);
   }
 
  private:
@@ -145,10 +165,7 @@ class VideoRender {
   }
 
   [[noreturn]] void Fail(const std::string& message) {
-    if (encoder_) encoder_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(video_, ignored);
-    std::filesystem::remove(part_, ignored);
+    Discard();
     if (interactive_) std::fprintf(stderr, "\n");
     std::fprintf(stderr, "tarnu: %s\n", message.c_str());
     std::exit(1);
@@ -165,6 +182,10 @@ class VideoRender {
   char scene_ = '1';
   float speed_ = 1;
 };
+
+void DiscardUnfinishedRender() {
+  if (unfinishedRender) unfinishedRender->Discard();
+}
 
 }  // namespace
 

@@ -98,4 +98,23 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Video, VideoFailureTest, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A show that stops on an error of its script, while it is built or while it plays, leaves nothing
+// in the output folder either.
+TEST(Video, ShowErrorLeavesNoFiles) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::pair<const char*, const char*> cases[] = {
+      {"output = screen(pal=p.pal,in=m);\nm = mixer(op=99);\n", "-> Error: unknown operation request !"},
+      {"output = screen(pal=p.pal,in=nothing);\n", "-> Error: plg_Get(): label 'nothing' doesn't exists !"},
+  };
+  for (auto [body, line] : cases) {
+    TempDir show, out;
+    WriteMusicalShow(show);
+    show.Write("tarnu.plg", MakeShowScript(body));
+    RunResult result = RunTarnu("render '" + out.File("show.mp4") + "' --fps 5", show.path());
+    EXPECT_EQ(result.status, 1) << body;
+    EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 0) << body;
+  }
+}
+
 }  // namespace
