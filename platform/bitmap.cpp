@@ -40,6 +40,10 @@ const Bitmap& bmp_Conform(const Bitmap& picture, int32_t width, int32_t height, 
 
 int bmp_Scale(const Bitmap& source, Bitmap& target) {
   if (target.width <= 0 || target.height <= 0) return 1;
+  if (source.width <= 0 || source.height <= 0) {  // nothing to sample from
+    std::memset(target.pixels, 0, size_t(target.width) * size_t(target.height));
+    return 1;
+  }
   double rx = double(source.width) / double(target.width);
   double ry = double(source.height) / double(target.height);
   // The source column of every target column, computed once per call instead of once per pixel.

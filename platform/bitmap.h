@@ -25,7 +25,8 @@ Bitmap* bmp_Create(int32_t width, int32_t height);
 int bmp_Destroy(Bitmap* bitmap);
 
 // Fills all of target from source by nearest-neighbour sampling: target (j, i) takes source
-// (trunc(j * sw / tw), trunc(i * sh / th)), the ratios computed once in double.
+// (trunc(j * sw / tw), trunc(i * sh / th)), the ratios computed once in double. A source without
+// pixels (a side of 0) gives a black target.
 int bmp_Scale(const Bitmap& source, Bitmap& target);
 
 // The picture itself when it is width x height, otherwise a copy scaled into scratch (re-created

@@ -83,6 +83,15 @@ const ScaleCase kScaleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Bitmap, ScaleTest, testing::ValuesIn(kScaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A source with columns but no rows has nothing to sample: reading its first row would read past
+// its memory.
+TEST(Bitmap, ScaleFromARowlessSourceGivesBlack) {
+  BitmapPtr source(bmp_Create(300, 0));
+  BitmapPtr target = Filled(300, 2, '.');
+  EXPECT_EQ(bmp_Scale(*source, *target), 1);
+  EXPECT_EQ(Rows(*target), std::vector<std::string>(2, std::string(300, '\0')));
+}
+
 // Blits of a 4 x 3 source into a 5 x 4 target of dots.
 struct BlitCase {
   const char* name;

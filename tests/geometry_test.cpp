@@ -34,6 +34,16 @@ TEST(Mirror, Levels) {
   }
 }
 
+// tex and in the same picture: level 4 writes each row from the left, reading what the row has
+// already become (the right half mirrors the new left half), however wide the row.
+TEST(Mirror, LevelFourOntoItselfReadsTheRowAsItGoes) {
+  Harness h("m = mirror(in=p,tex=p,level=4);\np = fork();\n");
+  Bytes row(70), expected(70);
+  for (int x = 0; x < 70; x++) row[size_t(x)] = uint8_t(x), expected[size_t(x)] = uint8_t(x < 35 ? 69 - x : x);
+  h.InjectStream("p", 70, 1, row);
+  EXPECT_EQ(Pixels(h.Request("m", 70, 1)), expected);
+}
+
 TEST(Mirror, UnknownLevelStopsTheShow) {
   RunResult result = RunInChild([] {
     Harness h("m = mirror(level=5);\n");

@@ -41,21 +41,32 @@ void CopyReversedWords(const uint8_t* source, uint8_t* target, int32_t count) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same with AVX2, whose byte shuffles reverse 32 pixels at a time; the picture and the
-// surface never share a row here.
+// The same with AVX2, whose byte shuffles reverse 32 pixels at a time; source and target apart.
 __attribute__((target("avx2"))) void CopyReversedAvx2(const uint8_t* __restrict source, uint8_t* __restrict target,
                                                       int32_t count) {
   for (int32_t x = 0; x < count; x++) target[x] = source[count - 1 - x];
 }
 
-void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) {
+void CopyReversedApart(const uint8_t* source, uint8_t* target, int32_t count) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) CopyReversedAvx2(source, target, count);
   else CopyReversedWords(source, target, count);
 }
 #else
-void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) { CopyReversedWords(source, target, count); }
+void CopyReversedApart(const uint8_t* source, uint8_t* target, int32_t count) { CopyReversedWords(source, target, count); }
 #endif
+
+// target[x] = source[count - 1 - x]. A picture mirrored onto itself (tex and in the same bitmap)
+// is written pixel by pixel from the left, reading what the row has already become, as the row
+// copies of levels 0 and 3 do.
+void CopyReversed(const uint8_t* source, uint8_t* target, int32_t count) {
+  auto from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(target);
+  if (from < to + uintptr_t(count) && to < from + uintptr_t(count)) {
+    for (int32_t x = 0; x < count; x++) target[x] = source[count - 1 - x];
+    return;
+  }
+  CopyReversedApart(source, target, count);
+}
 
 // Writes row y of t at row `to` of d, and its mirror image into the right end of that row.
 void MirrorRow(const Bitmap& t, int32_t y, Bitmap& d, int32_t to) {
