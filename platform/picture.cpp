@@ -1,7 +1,6 @@
 #include "platform/picture.h"
 
 #include <array>
-#include <climits>
 
 #include "platform/archive.h"
 
@@ -23,9 +22,10 @@ void Convert(const PngImage& image, Bitmap& bitmap, PixelToIntensity pixel) {
 }  // namespace
 
 Bitmap* bmp_FromPng(const PngImage& image) {
+  // A side beyond what a bitmap may have is a failure like any other: loading never stops the show.
   uint64_t pixels = uint64_t(image.width) * image.height;
-  if (image.width == 0 || image.height == 0 || image.width > INT32_MAX || image.height > INT32_MAX ||
-      pixels > INT32_MAX || image.pixels.size() != pixels * png_BytesPerPixel(image))
+  if (image.width == 0 || image.height == 0 || image.width > uint32_t(bmp_MaxSide) ||
+      image.height > uint32_t(bmp_MaxSide) || image.pixels.size() != pixels * png_BytesPerPixel(image))
     return nullptr;
   Bitmap* bitmap = bmp_Create(int32_t(image.width), int32_t(image.height));
   size_t sample = image.bitDepth == 16 ? 2 : 1;  // bytes per sample; the high byte comes first

@@ -2,8 +2,8 @@
 // Indexed pictures weigh their palette colour as (117 R + 600 G + 307 B) >> 10, truecolour ones as
 // (307 R + 600 G + 117 B) >> 10 (alpha is ignored); grey pictures, with or without alpha, give their
 // grey level. 16-bit samples count by their high byte. The picture's palette is used only here.
-// Failures (a missing entry, any decoder failure) give null; nothing is printed. The caller owns the
-// bitmap.
+// Failures (a missing entry, any decoder failure, a side longer than bmp_MaxSide) give null; nothing
+// is printed. The caller owns the bitmap.
 #pragma once
 
 #include <string_view>

@@ -691,13 +691,16 @@ TEST_F(PictureTest, WeighsColoursByPictureKind) {
 }
 
 TEST_F(PictureTest, FindsEntriesIgnoringCaseAndGivesNoneOnFailure) {
-  Open({{"Logo.PNG", kRgbPng}, {"broken.png", Png({kRgbHeader, kIend})}, {"notpng", "text"}});
+  // One pixel wider than a bitmap may be: none, not the request error a bitmap that size would be.
+  std::string wide = SimplePng(PngHeader(bmp_MaxSide + 1, 1, 8, 0), Scanlines({std::string(bmp_MaxSide + 1, '\x7f')}));
+  Open({{"Logo.PNG", kRgbPng}, {"broken.png", Png({kRgbHeader, kIend})}, {"notpng", "text"}, {"wide.png", wide}});
   int32_t width = 0;
   EXPECT_EQ(Load("logo.png", &width), "\x4c\x95\x1d\xff");
   EXPECT_EQ(width, 2);
   EXPECT_EQ(Load("missing.png"), "none");
   EXPECT_EQ(Load("broken.png"), "none");
   EXPECT_EQ(Load("NOTPNG"), "none");
+  EXPECT_EQ(Load("wide.png"), "none");
 }
 
 }  // namespace
