@@ -1,16 +1,31 @@
 #include "core/plugin.h"
 
+#include <vector>
+
 #include "core/fatal.h"
 #include "core/script.h"
+#include "platform/bitmap.h"
 
 namespace {
 
 // How many requests are under way on the engine's one thread.
 int requestDepth = 0;
 
+// Pictures given up during the requests under way, destroyed when the next outermost one begins
+// (or when the program ends).
+struct RetiredPictures {
+  std::vector<Bitmap*> pictures;
+  void DestroyAll() {
+    for (Bitmap* picture : pictures) bmp_Destroy(picture);
+    pictures.clear();
+  }
+  ~RetiredPictures() { DestroyAll(); }
+} retired;
+
 class RequestScope {
  public:
   RequestScope() {
+    if (requestDepth == 0) retired.DestroyAll();
     if (++requestDepth > PlugIn::kMaxRequestDepth)
       plg_RequestError("requests nest too deeply: the graph requests itself without a loop");
   }
@@ -45,6 +60,10 @@ Bitmap* plg_RequestPicture(PlugIn& input, int32_t width, int32_t height) {
   Bitmap* picture = input.RequestStream(width, height);
   if (!picture) plg_RequestError("stream input gave no picture");
   return picture;
+}
+
+void plg_RetirePicture(Bitmap* picture) {
+  if (picture) retired.pictures.push_back(picture);
 }
 
 PlugIn* plg_Own(Definition& owner, PlugIn* plugIn) {

@@ -58,5 +58,11 @@ class Value : public PlugIn {
 // (a screen used as an input) is the request error "stream input gave no picture".
 Bitmap* plg_RequestPicture(PlugIn& input, int32_t width, int32_t height);
 
+// Gives up a picture a plug-in answered with and now replaces (its input asked at a new size). The
+// picture is destroyed when the next outermost request begins: plug-ins that still hold it in the
+// requests under way (a mixer asks tex, then in, whose graph may ask the same tex at another size)
+// go on reading it, and an outermost request's answer stays readable until the next one.
+void plg_RetirePicture(Bitmap* picture);
+
 // Puts plugIn in front of the definition's parameter chain, which then owns it.
 PlugIn* plg_Own(Definition& owner, PlugIn* plugIn);

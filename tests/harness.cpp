@@ -16,7 +16,7 @@ Bitmap* FakeStream::AnswerStream(int32_t width, int32_t height) {
   if (picture_->width != width || picture_->height != height) {
     Bitmap* resized = bmp_Create(width, height);
     bmp_Scale(*picture_, *resized);
-    bmp_Destroy(picture_);
+    plg_RetirePicture(picture_);
     picture_ = resized;
   }
   return picture_;

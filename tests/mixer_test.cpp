@@ -263,6 +263,15 @@ TEST(Mixer, MosaicFillsBlocksWithTheTextureAverage) {
   bmp_Destroy(small);
 }
 
+// The mixer holds tex while it asks in; in's graph asks the same shared input at another size,
+// which replaces that input's picture. The one the mixer holds stays readable for the request.
+TEST(Mixer, TexReplacedWhileInIsAskedStaysReadable) {
+  Harness h("m = mixer(op=2,tex=t,in=r);\nr = mirror(level=0,tex=t);\nt = fork();\n");
+  h.InjectStream("t", 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(Pixels(h.Request("m", 4, 2)), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(h.log, (RequestLog{"t 4x2", "t 4x1"}));
+}
+
 TEST(Mixer, PixelOperationsStayInsideTheSmallerPicture) {
   MixerRig rig(2, 2, {1, 2, 3, 4}, {});
   rig.t->hook = [&](int32_t, int32_t) { return rig.b->picture(); };  // a 2 x 2 picture...
@@ -336,7 +345,27 @@ TEST(Loop, KeptPictureIsRescaledForANewSize) {
 TEST(Loop, GraphThatNeverAsksForTheLoopPassesItsPictureThrough) {
   Harness h("l = loop(in=g);\ng = fork();\n");
   FakeStream* g = h.InjectStream("g", 2, 1, {5, 6});
-  EXPECT_EQ(h.Request("l", 2, 1), g->picture());
+  for (int frame = 0; frame < 3; frame++) EXPECT_EQ(h.Request("l", 2, 1), g->picture()) << "frame " << frame;
+  EXPECT_EQ(h.log, (RequestLog{"g 2x1", "g 2x1", "g 2x1"}));
+}
+
+// Frames where the graph asks for the loop and frames where it does not, mixed: every request
+// asks the graph, and a frame without the inner request leaves the loop idle.
+TEST(Loop, GraphThatAsksOnlySometimesIsAskedEveryFrame) {
+  Harness h("l = loop(in=g);\ng = fork();\n");
+  FakeStream* g = h.InjectStream("g", 2, 1, {5, 6});
+  PlugIn* loop = h.Get("l");
+  bool ask = true;
+  g->hook = [&](int32_t w, int32_t hgt) {
+    if (ask) loop->RequestStream(w, hgt);
+    return g->picture();
+  };
+  h.Request("l", 2, 1);
+  ask = false;
+  h.Request("l", 2, 1);
+  h.log.clear();
+  h.Request("l", 2, 1);
+  EXPECT_EQ(h.log, (RequestLog{"g 2x1"}));  // the graph was asked, not skipped for an inner request
 }
 
 TEST(Loop, UnknownTypeStopsTheShow) {

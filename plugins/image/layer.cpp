@@ -9,6 +9,6 @@ Bitmap* Layer::AnswerStream(int32_t width, int32_t height) {
   if (bitmap_->width == width && bitmap_->height == height) return bitmap_;
   Bitmap* resized = bmp_Create(width, height);
   bmp_Scale(*bitmap_, *resized);
-  bmp_Destroy(bitmap_);
+  plg_RetirePicture(bitmap_);
   return bitmap_ = resized;
 }

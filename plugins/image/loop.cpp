@@ -16,7 +16,7 @@ Bitmap* Loop::InnerRequest(int32_t width, int32_t height) {
   } else if (kept_->width != width || kept_->height != height) {
     Bitmap* resized = bmp_Create(width, height);
     bmp_Scale(*kept_, *resized);
-    bmp_Destroy(kept_);
+    plg_RetirePicture(kept_);
     kept_ = resized;
   }
   busy_ = false;
@@ -27,6 +27,7 @@ Bitmap* Loop::AnswerStream(int32_t width, int32_t height) {
   if (busy_) return InnerRequest(width, height);
   busy_ = true;
   Bitmap* result = plg_RequestPicture(*in_, width, height);
+  busy_ = false;  // also when the graph did not ask for the loop this time: the next request is outer
   if (!kept_) return result;  // the graph never asked for the loop: nothing is kept
   if (result->width == kept_->width && result->height == kept_->height) return kept_;
   switch (num_Trunc(type_->RequestValue())) {

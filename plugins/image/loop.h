@@ -3,7 +3,8 @@
 // `in`; the request from inside finds it busy, makes it idle and answers with the kept picture
 // (created black, rescaled when the size changes). When `in` answers at the kept picture's size the
 // graph has drawn into it and it is returned; otherwise `in`'s answer is centred (type 0) or scaled
-// (type 1) into the kept picture for the next frame, and returned itself.
+// (type 1) into the kept picture for the next frame, and returned itself. A graph that does not
+// ask for the loop leaves it idle: each request then answers with `in`'s picture.
 //   loop(in=STREAM, type=0)
 #pragma once
 

@@ -24,6 +24,6 @@ Bitmap* Texture::AnswerStream(int32_t width, int32_t height) {
   if (picture_->width == width && picture_->height == height) return picture_;
   Bitmap* resized = bmp_Create(width, height);
   bmp_Scale(*picture_, *resized);
-  bmp_Destroy(picture_);
+  plg_RetirePicture(picture_);
   return picture_ = resized;
 }
