@@ -1,6 +1,8 @@
 // The tarnu command line: parses the commands and their options and runs them.
 #include <CLI/CLI.hpp>
 
+#include <vector>
+
 #include "core/commands.h"
 #include "tools/pack.h"
 
@@ -9,15 +11,28 @@ namespace {
 constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
 
 // Play's options, on "play" and on the program itself (playing is the default).
-void AddPlayOptions(CLI::App& command, cmd_PlayOptions& play) {
-  command.add_option("--dir", play.dir, kDirHelp)->capture_default_str();
-  command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window");
-  command.add_option("--scale", play.scale, "Open the window at N times 640 x 480")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 16));
-  command.add_flag("--vsync", play.vsync, "Wait for the screen's refresh after every frame (off: as fast as it can)");
-  command.add_flag("--mute", play.mute,
-                   "Open no audio device: the show runs on the clock, as if the music played");
+std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& play) {
+  return {
+      command.add_option("--dir", play.dir, kDirHelp)->capture_default_str(),
+      command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window"),
+      command.add_option("--scale", play.scale, "Open the window at N times 640 x 480")
+          ->capture_default_str()
+          ->check(CLI::Range(1, 16)),
+      command.add_flag("--vsync", play.vsync,
+                       "Wait for the screen's refresh after every frame (off: as fast as it can)"),
+      command.add_flag("--mute", play.mute, "Open no audio device: the show runs on the clock, as if the music played"),
+  };
+}
+
+// Play's options given before another command would be dropped without a word (and `tarnu --dir D
+// bench` would time the show in the current directory instead): they are refused.
+void RefusePlayOptionsBefore(const CLI::App& app, const CLI::App* play, const std::vector<CLI::Option*>& options) {
+  std::vector<CLI::App*> chosen = app.get_subcommands();
+  if (chosen.empty() || chosen.front() == play) return;
+  for (const CLI::Option* option : options)
+    if (option->count() > 0)
+      throw CLI::ValidationError(option->get_name(), "is an option of 'tarnu play'; give the options of '" +
+                                                         chosen.front()->get_name() + "' after it");
 }
 
 void AddRender(CLI::App& app, cmd_RenderOptions& render) {
@@ -101,7 +116,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   cmd_PlayOptions play;
-  AddPlayOptions(app, play);
+  std::vector<CLI::Option*> topLevelPlayOptions = AddPlayOptions(app, play);
   CLI::App* playCommand = app.add_subcommand(
       "play", "Play the show in a window with sound (the default command). Escape or closing the window ends it.");
   AddPlayOptions(*playCommand, play);
@@ -118,7 +133,12 @@ int main(int argc, char** argv) {
   ArchiveOptions archive;
   AddArchiveTools(app, archive);
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+    RefusePlayOptionsBefore(app, playCommand, topLevelPlayOptions);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  }
   if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
   if (app.got_subcommand("ls")) return pack_List(archive.archive);
   if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);

@@ -38,6 +38,12 @@ TEST(Cli, BadOptionsAreRefused) {
   TempDir dir;
   for (const char* arguments : {"--no-such-option", "play --scale 0", "--scale two", "play --mute=2 --vsync=x"})
     EXPECT_NE(RunTarnu(arguments, dir.path(), "-u DISPLAY -u WAYLAND_DISPLAY").status, 0) << arguments;
+  // Play's options before another command would be dropped without a word.
+  RunResult before = RunTarnu("--dir elsewhere bench", dir.path());
+  EXPECT_NE(before.status, 0);
+  EXPECT_NE(before.output.find("--dir: is an option of 'tarnu play'; give the options of 'bench' after it"),
+            std::string::npos)
+      << before.output;
 }
 
 // The show's start-up lines up to its error, for a directory holding the given files.

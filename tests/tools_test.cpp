@@ -39,6 +39,50 @@ TEST(ArchiveTools, PackListAndUnpackRoundTrip) {
   ASSERT_EQ(RunTarnu("unpack one.dat out", work.path()).status, 0);
   for (const char* name : {"a.png", "b.pal", "empty", "map.1/o01f001.png"})
     EXPECT_EQ(Slurp(work.path() / "out" / name), Slurp(work.path() / "src" / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(work.path() / ".one.dat.part"));  // written aside, then renamed
+}
+
+// A symbolic link is packed under its own name with its target's bytes, wherever the target is.
+TEST(ArchiveTools, LinksArePackedUnderTheirOwnNames) {
+  TempDir work;
+  work.Write("src/real.png", "R");
+  work.Write("elsewhere/t.txt", "T");
+  std::filesystem::create_symlink("real.png", work.path() / "src/alias.png");
+  std::filesystem::create_symlink(work.path() / "elsewhere/t.txt", work.path() / "src/pic.png");
+  ASSERT_EQ(RunTarnu("pack src a.dat", work.path()).status, 0);
+  EXPECT_EQ(Slurp(work.path() / "a.dat"), MakeArchive({{"alias.png", "R"}, {"pic.png", "T"}, {"real.png", "R"}}));
+}
+
+TEST(ArchiveTools, PackThatCannotWriteLeavesNothing) {
+  TempDir work;
+  work.Write("src/a.png", "A");
+  RunResult result = RunTarnu("pack src missing/a.dat", work.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "tarnu: can't write 'missing/a.dat'\n");
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "missing"));
+}
+
+// An archive does not record sizes: an entry runs to the nearest data beyond its own, also when
+// the directory lists entries out of the order of their data.
+TEST(ArchiveTools, SizesRunToTheNearestDataBeyond) {
+  std::string archive("\3\0\0\0", 4);
+  for (auto [offset, name] : {std::pair{76, "a"}, {86, "b"}, {81, "c"}}) {
+    archive += {char(offset), '\0', '\0', '\0'};
+    archive += std::string(name) + std::string(19, '\0');
+  }
+  archive += "AAAAACCCCCBBBBB";
+  TempDir work;
+  work.Write("x.dat", archive);
+  RunResult listing = RunTarnu("ls x.dat", work.path());
+  EXPECT_EQ(listing.output,
+            "name                     offset       size\n"
+            "a                            76          5\n"
+            "b                            86          5\n"
+            "c                            81          5\n");
+  ASSERT_EQ(RunTarnu("unpack x.dat out", work.path()).status, 0);
+  EXPECT_EQ(Slurp(work.path() / "out/a"), "AAAAA");
+  EXPECT_EQ(Slurp(work.path() / "out/b"), "BBBBB");
+  EXPECT_EQ(Slurp(work.path() / "out/c"), "CCCCC");
 }
 
 TEST(ArchiveTools, LongNamesAreRefused) {

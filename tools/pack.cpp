@@ -23,9 +23,28 @@ void AppendLittle32(std::string& bytes, uint32_t value) {
   for (int i = 0; i < 4; i++) bytes += char(value >> (8 * i) & 0xff);
 }
 
-std::string ReadFile(const fs::path& path) {
+// The whole file, or false when it cannot be read.
+bool ReadFile(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Writes bytes to a hidden file beside path, then puts it in path's place: a failed write leaves
+// whatever was there before.
+bool ReplaceFile(const fs::path& path, const std::string& bytes) {
+  fs::path part = path.parent_path() / ("." + path.filename().string() + ".part");
+  std::ofstream out(part, std::ios::binary);
+  out << bytes;
+  out.close();
+  std::error_code error;
+  if (out) fs::rename(part, path, error);
+  if (!out || error) {
+    fs::remove(part, error);
+    return false;
+  }
+  return true;
 }
 
 // A name stays inside the target folder when it is relative and has no "." or ".." part.
@@ -43,9 +62,10 @@ struct Listed {
   uint64_t size;
 };
 
-// The directory with each entry's size, implied by the next entry's offset (the end of the file
-// after the last). Where the next entry's data lies before this one (entries sharing data, out of
-// order), the size runs to the nearest offset beyond this one instead.
+// The directory with each entry's size, which the archive does not record: an entry's data runs to
+// the nearest offset beyond its own (the end of the file after the last), or to the next entry's
+// offset where that is its own: an empty entry followed by another at the same place, as packing
+// an empty file gives.
 std::vector<Listed> ReadListing(const std::string& archive) {
   dat_InitFileSystem(archive.c_str(), true);
   const std::vector<dat_Entry>& directory = dat_Directory();
@@ -56,12 +76,9 @@ std::vector<Listed> ReadListing(const std::string& archive) {
   std::vector<Listed> listing;
   for (size_t i = 0; i < directory.size(); i++) {
     uint32_t offset = directory[i].offset;
-    uint64_t next = end;
-    if (i + 1 < directory.size() && directory[i + 1].offset >= offset) {
-      next = directory[i + 1].offset;
-    } else if (auto beyond = std::upper_bound(starts.begin(), starts.end(), offset); beyond != starts.end()) {
-      next = *beyond;
-    }
+    auto beyond = std::upper_bound(starts.begin(), starts.end(), offset);
+    uint64_t next = beyond != starts.end() ? *beyond : end;
+    if (i + 1 < directory.size() && directory[i + 1].offset == offset) next = offset;
     listing.push_back({directory[i].name, offset, next - offset});
   }
   return listing;
@@ -70,22 +87,30 @@ std::vector<Listed> ReadListing(const std::string& archive) {
 }  // namespace
 
 int pack_Create(const std::string& sourceDir, const std::string& archive) {
+  fs::path base(sourceDir);
+  if (!base.has_filename()) base = base.parent_path();  // "shows/" walks as "shows"
   std::error_code error;
-  if (!fs::is_directory(sourceDir, error)) return Refuse("'" + sourceDir + "' is not a folder");
+  if (!fs::is_directory(base, error)) return Refuse("'" + sourceDir + "' is not a folder");
+  // Every file below the folder, named by its own path there (a symbolic link by its own name, its
+  // target's bytes); the walk does not follow links to folders.
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sourceDir)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = fs::relative(entry.path(), sourceDir).generic_string();
+  fs::recursive_directory_iterator walk(base, error), done;
+  for (; !error && walk != done; walk.increment(error)) {
+    if (!walk->is_regular_file()) continue;
+    std::string name = walk->path().lexically_relative(base).generic_string();
     if (name.size() > kMaxName) return Refuse("name '" + name + "' is longer than 19 characters");
+    if (!StaysInside(name)) return Refuse("name '" + name + "' would leave the archive's folder");
     names.push_back(name);
   }
+  if (error) return Refuse("can't read '" + sourceDir + "': " + error.message());
   std::sort(names.begin(), names.end());
 
   std::string directory, data;
   AppendLittle32(directory, uint32_t(names.size()));
   uint64_t offset = 4 + dat_EntryBytes * names.size();
   for (const std::string& name : names) {
-    std::string bytes = ReadFile(fs::path(sourceDir) / name);
+    std::string bytes;
+    if (!ReadFile(base / name, bytes)) return Refuse("can't read '" + (base / name).string() + "'");
     if (offset > UINT32_MAX) return Refuse("the archive would be larger than 4 GB");
     AppendLittle32(directory, uint32_t(offset));
     std::string field = name;
@@ -94,10 +119,7 @@ int pack_Create(const std::string& sourceDir, const std::string& archive) {
     data += bytes;
     offset += bytes.size();
   }
-  std::ofstream out(archive, std::ios::binary);
-  out << directory << data;
-  out.close();
-  if (!out) return Refuse("can't write '" + archive + "'");
+  if (!ReplaceFile(archive, directory + data)) return Refuse("can't write '" + archive + "'");
   return 0;
 }
 

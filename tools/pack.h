@@ -1,6 +1,8 @@
 // The archive tools: pack a folder into a data archive, list an archive, unpack it into a folder.
-// Packing stores every file below the folder under its relative name ('/' between folders), in
-// sorted order, so the same folder always gives the same bytes. A name longer than 19 characters,
+// Packing stores every file below the folder under its relative name ('/' between folders; a
+// symbolic link under its own name, with its target's bytes), in sorted order, so the same folder
+// always gives the same bytes. The archive is written beside OUT and then renamed: a failure
+// leaves what was there before. A file or folder that cannot be read is refused. A name longer than 19 characters,
 // or one that would leave the target folder when unpacked ("..", an absolute path), is refused
 // with one line and status 1.
 #pragma once
