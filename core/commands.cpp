@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/clock.h"
+#include "platform/clock.h"
 #include "core/entry.h"
 #include "core/factory.h"
 #include "core/plugin.h"
@@ -98,6 +98,10 @@ class VideoRender {
     estimate_ = int64_t(kShowSeconds * options.fps) + 1;
     interactive_ = isatty(STDERR_FILENO);
     started_ = std::chrono::steady_clock::now();
+  }
+
+  ~VideoRender() {
+    if (unfinishedRender == this) Discard();
   }
 
   // Starts the encoder; a failure ends the command.

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/clock.h"
+#include "platform/clock.h"
 #include "core/factory.h"
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/plugin.h"
 #include "core/script.h"
 #include "platform/archive.h"

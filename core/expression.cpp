@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/factory.h"
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/numbers.h"
 #include "core/script.h"
 

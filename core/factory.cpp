@@ -1,18 +1,10 @@
 #include "core/factory.h"
 
-#include "core/fatal.h"
-#include "core/params.h"
+#include <memory>
+
 #include "core/plugin.h"
 #include "core/script.h"
-#include "plugins/image/loop.h"
-#include "plugins/image/mirror.h"
-#include "plugins/image/mixer.h"
-#include "plugins/image/screen.h"
-#include "plugins/image/shift.h"
-#include "plugins/image/texture.h"
-#include "plugins/image/window.h"
-#include "plugins/image/zoomer.h"
-#include "plugins/value/oscilator.h"
+#include "platform/fatal.h"
 
 namespace {
 
@@ -21,13 +13,38 @@ namespace {
 // without end, unless such a build began in between: that plug-in answers the second time round.
 int32_t sharedBuildsUnderWay = 0;
 
-template <class Kind>
-PlugIn* Construct(Definition& definition) {
-  return new Kind(definition);
-}
+// Marks a definition as being built for as long as its plug-in's constructor runs, and restores
+// the marks when it ends, normally or through a build error.
+class BuildScope {
+ public:
+  explicit BuildScope(Definition& definition)
+      : definition_(definition),
+        outerAt_(definition.buildingAt),
+        outerBuilding_(definition.building),
+        shared_(definition.binding == 2) {
+    definition.buildingAt = sharedBuildsUnderWay;
+    sharedBuildsUnderWay += shared_;
+  }
+  ~BuildScope() {
+    sharedBuildsUnderWay -= shared_;
+    definition_.buildingAt = outerAt_;
+    definition_.building = outerBuilding_;
+  }
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+
+ private:
+  Definition& definition_;
+  int32_t outerAt_;
+  PlugIn* outerBuilding_;
+  bool shared_;
+};
+
+// The installed type words.
+std::span<const plg_Type> typeWords;
 
 const plg_Type* FindType(std::string_view word) {
-  for (const plg_Type& type : plg_Types)
+  for (const plg_Type& type : typeWords)
     if (type.word == word) return &type;
   return nullptr;
 }
@@ -40,28 +57,9 @@ Definition* FindLabel(Definition* list, std::string_view label) {
 
 }  // namespace
 
-const std::array<plg_Type, 20> plg_Types = {{
-    {"loop", Construct<Loop>},
-    {"object", nullptr},
-    {"texture", Construct<Texture>},
-    {"screen", Construct<Screen>},
-    {"mirror", Construct<Mirror>},
-    {"zoomer", Construct<Zoomer>},
-    {"oscilator", Construct<Oscilator>},
-    {"constant", Construct<Constant>},
-    {"window", Construct<Window>},
-    {"mixer", Construct<Mixer>},
-    {"path", nullptr},
-    {"key", nullptr},
-    {"fork", nullptr},
-    {"mouse", nullptr},
-    {"selector", nullptr},
-    {"blender", nullptr},
-    {"shift", Construct<Shift>},
-    {"metagram", nullptr},
-    {"cache", nullptr},
-    {"scene", nullptr},
-}};
+void plg_SetTypes(std::span<const plg_Type> types) { typeWords = types; }
+
+std::span<const plg_Type> plg_Types() { return typeWords; }
 
 PlugIn* plg_Get(Definition* list, std::string_view label) {
   Definition* definition = FindLabel(list, label);
@@ -69,17 +67,17 @@ PlugIn* plg_Get(Definition* list, std::string_view label) {
   const plg_Type* type = FindType(definition->type);
   if (!type) plg_BuildError("plg_Get(): plugin '%s' doesn't exists", definition->type.c_str());
   if (definition->binding == 2 && definition->instance) return definition->instance.get();
+  if (definition->binding == 2 && definition->building) return definition->building;
   if (!type->construct)
     plg_BuildError("plg_Get(): plugin '%s' is not built into this engine yet", definition->type.c_str());
   int32_t outer = definition->buildingAt;
   if (outer == sharedBuildsUnderWay)
     plg_BuildError("plg_Get(): label '%s' refers to itself", definition->label.c_str());
 
-  bool shared = definition->binding == 2;
-  definition->buildingAt = sharedBuildsUnderWay;
-  sharedBuildsUnderWay += shared;
-  PlugIn* plugIn = type->construct(*definition);
-  sharedBuildsUnderWay -= shared;
-  definition->buildingAt = outer;
-  return plugIn;
+  BuildScope scope(*definition);
+  std::unique_ptr<PlugIn> plugIn(type->construct(*definition));
+  // Adopted only now: a constructor that fails (a build error) leaves the definition as it was.
+  plugIn->next = std::move(definition->instance);
+  definition->instance = std::move(plugIn);
+  return definition->instance.get();
 }

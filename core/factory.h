@@ -1,11 +1,12 @@
 // The plug-in factory: plg_Get finds a label's definition in a section list and returns its
 // plug-in. A '='-bound definition is built on its first use and shared by every later one; a
 // ':'-bound definition (or one with no mark) builds a fresh plug-in for every use. The class comes
-// from the type word, compared as a whole, case-sensitive word with a fixed table. An unknown
-// label or type, or a ':'-bound label whose construction refers back to itself, is a build error.
+// from the type word, compared as a whole, case-sensitive word with the table of type words the
+// program installs (the plug-ins register above the engine core). An unknown label or type, or a
+// ':'-bound label whose construction refers back to itself, is a build error.
 #pragma once
 
-#include <array>
+#include <span>
 #include <string_view>
 
 class PlugIn;
@@ -18,8 +19,10 @@ struct plg_Type {
   plg_Constructor construct;  // nullptr: a type this engine does not build yet
 };
 
-// Every type word, in the order the factory tests them.
-extern const std::array<plg_Type, 20> plg_Types;
+// Installs the type words, in the order the factory tests them (not owned: the table must outlive
+// its use). Until a table is installed every type word is unknown.
+void plg_SetTypes(std::span<const plg_Type> types);
+std::span<const plg_Type> plg_Types();
 
 // Never returns none: failures end the process with a build error.
 PlugIn* plg_Get(Definition* list, std::string_view label);

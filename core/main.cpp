@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/factory.h"
+#include "platform/fatal.h"
+#include "plugins/registry.h"
 #include "tools/pack.h"
 
 namespace {
@@ -139,12 +142,17 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
   }
-  if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
-  if (app.got_subcommand("ls")) return pack_List(archive.archive);
-  if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
-  if (app.got_subcommand("bench")) return cmd_Bench(bench);
-  if (app.got_subcommand("render")) return cmd_Render(render);
-  if (app.got_subcommand("shot")) return cmd_Shot(shot);
-  if (app.got_subcommand("probe")) return cmd_Probe(probe);
-  return cmd_Play(play);
+  plg_SetTypes(reg_Types());
+  try {
+    if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
+    if (app.got_subcommand("ls")) return pack_List(archive.archive);
+    if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
+    if (app.got_subcommand("bench")) return cmd_Bench(bench);
+    if (app.got_subcommand("render")) return cmd_Render(render);
+    if (app.got_subcommand("shot")) return cmd_Shot(shot);
+    if (app.got_subcommand("probe")) return cmd_Probe(probe);
+    return cmd_Play(play);
+  } catch (const FatalError& error) {
+    return ftl_Report(error);
+  }
 }

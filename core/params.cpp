@@ -7,9 +7,9 @@
 
 #include "core/expression.h"
 #include "core/factory.h"
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/script.h"
-#include "plugins/image/layer.h"
+#include "core/layer.h"
 
 namespace {
 

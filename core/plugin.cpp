@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/script.h"
 #include "platform/bitmap.h"
 
@@ -34,9 +34,7 @@ class RequestScope {
 
 }  // namespace
 
-PlugIn::PlugIn(Definition& built) : definition(&built), next(std::move(built.instance)) {
-  built.instance.reset(this);
-}
+PlugIn::PlugIn(Definition& built) : definition(&built) { built.building = this; }
 
 PlugIn::PlugIn() : definition(nullptr) {}
 

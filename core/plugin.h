@@ -31,9 +31,9 @@ class PlugIn {
   static constexpr int kMaxRequestDepth = 2000;
 
  protected:
-  // A plug-in built from a definition: it takes over the definition's previous instance as next
-  // and becomes the definition's instance before the derived class reads its parameters, so a
-  // '='-bound label that refers back to itself gets the plug-in under construction.
+  // A plug-in built from a definition. While the derived class reads its parameters it is the
+  // definition's plug-in under construction, so a '='-bound label that refers back to itself gets
+  // it; the factory adopts it as the definition's instance once its constructor has finished.
   explicit PlugIn(Definition& built);
   // A plug-in made for a parameter value; the reader puts it on the definition's parameter chain.
   PlugIn();

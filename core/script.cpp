@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/plugin.h"
 
 Definition::Definition() = default;

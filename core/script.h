@@ -25,6 +25,7 @@ struct Definition {
   std::string type;                  // type word as written, e.g. "screen"
   std::string label;
   std::string params;                // " in=tex xres=320": a space, commas turned into spaces
+  PlugIn* building = nullptr;        // the plug-in whose constructor is running, not owned
   int32_t buildingAt = -1;           // while a plug-in of it is built: the factory's count of shared
                                      // builds under way when it began; -1 otherwise
 

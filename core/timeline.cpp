@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "core/clock.h"
+#include "platform/clock.h"
 #include "platform/music.h"
 
 namespace {

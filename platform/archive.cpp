@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 
 namespace {
 

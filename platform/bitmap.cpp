@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 
 #include "platform/display.h"
 

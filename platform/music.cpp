@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
-#include "core/clock.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
 
 namespace {
 
@@ -34,10 +35,9 @@ int mzx_LoadMP3(const char* path) {
   std::printf(" -> mzx_LoadMP3(%s);\n", path);
   std::fflush(stdout);
   if (auto error = player->Load(path)) {
-    std::printf("Error(%d): %s\n", error->code, error->text.c_str());
     player->Free();
-    std::fflush(stdout);
-    std::exit(0);
+    // A music error is not the script's fault: the show ends quietly, with status 0.
+    throw FatalError("Error(" + std::to_string(error->code) + "): " + error->text + "\n", 0, error->text);
   }
   return 1;
 }

@@ -1,8 +1,8 @@
 // Music playback: loads "tarnu.mp3" without starting it, starts it when the show asks, and reports
 // how far it has played in bytes of decoded 16-bit stereo sound at 44100 Hz (176,400 bytes a
 // second), the unit of the show's timeline. The player is a MusicBackend installed by the program.
-// A failure to load prints "Error(%d): %s" with the player's code and ends the process with
-// status 0, before anything is shown.
+// A failure to load is the FatalError "Error(%d): %s" with the player's code and status 0, raised
+// before anything is shown.
 #pragma once
 
 #include <cstdint>

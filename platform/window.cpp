@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ class FactoryTest : public testing::Test {
 
 TEST_F(FactoryTest, TypeTableHoldsEveryWordInOrder) {
   std::string words;
-  for (const plg_Type& type : plg_Types) words += std::string(type.word) + " ";
+  for (const plg_Type& type : plg_Types()) words += std::string(type.word) + " ";
   EXPECT_EQ(words,
             "loop object texture screen mirror zoomer oscilator constant window mixer path key fork mouse "
             "selector blender shift metagram cache scene ");
@@ -102,9 +102,10 @@ TEST_F(FactoryTest, FreshCycleThroughASharedLabelBuildsTwice) {
   Definition& b = *Find(list, "b");
   ASSERT_NE(b.instance, nullptr);
   EXPECT_EQ(b.instance->next, nullptr);  // built once
-  ASSERT_NE(a.instance.get(), outer);  // built twice: the inner plug-in began later, so it is newer
-  EXPECT_EQ(a.instance->next.get(), outer);
-  EXPECT_EQ(outer->next, nullptr);
+  // Built twice: the inner plug-in was finished first, so the outer one is the newest.
+  ASSERT_EQ(a.instance.get(), outer);
+  ASSERT_NE(outer->next, nullptr);
+  EXPECT_EQ(outer->next->next, nullptr);
 }
 
 // Fatal lines of graphs built and requested in a child process.

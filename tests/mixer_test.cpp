@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/clock.h"
+#include "platform/clock.h"
 #include "plugins/image/mixer_kernels.h"
 #include "tests/harness.h"
 

@@ -8,7 +8,7 @@
 #include "core/factory.h"
 #include "core/params.h"
 #include "core/script.h"
-#include "plugins/image/layer.h"
+#include "core/layer.h"
 #include "tests/support.h"
 
 namespace {

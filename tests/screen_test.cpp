@@ -7,7 +7,7 @@
 #include "platform/archive.h"
 #include "platform/bitmap.h"
 #include "platform/recorder.h"
-#include "plugins/image/layer.h"
+#include "core/layer.h"
 #include "plugins/image/screen.h"
 #include "tests/support.h"
 

@@ -12,6 +12,17 @@
 
 #include <lame/lame.h>
 
+#include "core/factory.h"
+#include "platform/fatal.h"
+#include "plugins/registry.h"
+
+namespace {
+
+// Every test program builds graphs with the full set of type words, as the tarnu program does.
+const bool typesInstalled = (plg_SetTypes(reg_Types()), true);
+
+}  // namespace
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnu-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
@@ -78,9 +89,14 @@ RunResult RunInChildImpl(void (*trampoline)(void*), void* context) {
   if (child == 0) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
-    trampoline(context);
+    int status = 100;  // the body was expected to end with a fatal error
+    try {
+      trampoline(context);
+    } catch (const FatalError& error) {
+      status = ftl_Report(error);
+    }
     std::fflush(stdout);
-    _exit(100);  // the body was expected to end the process itself
+    _exit(status);
   }
   close(fds[1]);
   std::string output = ReadAll(fds[0]);

@@ -35,7 +35,8 @@ struct RunResult {
 RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir,
                    const std::string& environment = "");
 
-// Runs a statement in a child process that ends through exit; returns its status and standard output.
+// Runs a statement in a child process that ends with a fatal error, reported as the program reports
+// it; returns its status and standard output.
 template <class Body>
 RunResult RunInChild(Body body);
 

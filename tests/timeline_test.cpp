@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
+#include "platform/clock.h"
 #include "core/entry.h"
 #include "core/plugin.h"
 #include "core/timeline.h"

@@ -1,6 +1,6 @@
 #include "plugins/image/loop.h"
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/numbers.h"
 #include "core/params.h"
 #include "platform/bitmap.h"

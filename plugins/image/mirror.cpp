@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/numbers.h"
 #include "core/params.h"
 #include "platform/bitmap.h"

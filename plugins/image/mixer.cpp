@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/numbers.h"
 #include "core/params.h"
 #include "platform/bitmap.h"

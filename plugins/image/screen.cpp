@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/numbers.h"
 #include "core/params.h"
 #include "core/script.h"

@@ -1,6 +1,6 @@
 #include "plugins/image/texture.h"
 
-#include "core/fatal.h"
+#include "platform/fatal.h"
 #include "core/params.h"
 #include "platform/picture.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/clock.h"
-#include "core/fatal.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
 #include "core/numbers.h"
 #include "core/params.h"
 

@@ -1,4 +1,4 @@
-#include "plugins/image/layer.h"
+#include "core/layer.h"
 
 #include "platform/bitmap.h"
 
