@@ -57,7 +57,7 @@ Vec WhereNonzero(Vec t, Vec result, Vec d) {
 constexpr size_t kWidth = sizeof(Vec);  // pixels a step
 
 // ---- The one walker -----------------------------------------------------------------------------
-// Pictures start on a cache line (scr_PixelAlignment), so no step splits a load across two.
+// Pictures start on a cache line (bmp_PixelAlignment), so no step splits a load across two.
 template <class Kernel>
 size_t Walk(uint8_t* d, const uint8_t* t, size_t count, Kernel kernel) {
   size_t done = count - count % kWidth;
