@@ -44,6 +44,30 @@ TEST(Mirror, LevelFourOntoItselfReadsTheRowAsItGoes) {
   EXPECT_EQ(Pixels(h.Request("m", 70, 1)), expected);
 }
 
+// Rows long enough for the vector reversal, with tails of every length: levels 1 and 4 against a
+// plain reversal.
+TEST(Mirror, LongRowsReverseExactly) {
+  for (int w : {2, 18, 66, 130, 258, 320, 333}) {
+    Bytes tex(size_t(w) * 2);
+    for (size_t i = 0; i < tex.size(); i++) tex[i] = uint8_t(i * 13 + 1);
+    for (int level : {1, 4}) {
+      int tw = level == 1 ? w / 2 : w;
+      Bytes expected(size_t(w) * 2);
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < w; x++) {
+          int from = level == 4 ? w - 1 - x : (x < tw ? x : w - 1 - x);
+          bool middle = from >= tw;  // an odd row's middle pixel keeps what the surface had (0)
+          expected[size_t(y * w + x)] = middle ? 0 : tex[size_t(y * tw + from)];
+        }
+      Harness h("m = mirror(in=d,tex=t,level=" + std::to_string(level) + ");\nd = fork();\nt = fork();\n");
+      h.InjectStream("d", w, 2, Bytes(size_t(w) * 2, 0));
+      Bytes texture(tex.begin(), tex.begin() + tw * 2);
+      h.InjectStream("t", tw, 2, texture);
+      EXPECT_EQ(Pixels(h.Request("m", w, 2)), expected) << "level " << level << " width " << w;
+    }
+  }
+}
+
 TEST(Mirror, UnknownLevelStopsTheShow) {
   RunResult result = RunInChild([] {
     Harness h("m = mirror(level=5);\n");
