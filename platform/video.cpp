@@ -114,7 +114,10 @@ bool VideoEncoder::Finish(std::string& error) {
 bool vid_Mux(const std::string& video, const std::string& music, double delayMs, const std::string& out,
              std::string& error) {
   char delay[64];
-  std::snprintf(delay, sizeof delay, "adelay=delays=%.0f:all=1", delayMs);
+  // The music starts where it started in the show and is followed by silence, so that music
+  // shorter than the show still gives a sound track as long as the picture; -shortest then ends
+  // the file with the picture.
+  std::snprintf(delay, sizeof delay, "adelay=delays=%.0f:all=1,apad", delayMs);
   pid_t process = Spawn({kEncoder, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video, "-i", music,
                          "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", delay, "-c:a", "aac", "-b:a", "192k",
                          "-shortest", "-movflags", "+faststart", "-f", "mp4", out},

@@ -42,7 +42,7 @@ class VideoEncoder {
 };
 
 // Writes `out` from the video at `video` and the music at `music` delayed by delayMs, cut to the
-// video's length; false with error set on failure.
+// video's length or padded with silence to it; false with error set on failure.
 bool vid_Mux(const std::string& video, const std::string& music, double delayMs, const std::string& out,
              std::string& error);
 

@@ -2,6 +2,8 @@
 // ask their inputs.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tests/harness.h"
 
 namespace {
@@ -214,6 +216,24 @@ TEST_F(TextureTest, MissingPictureStopsTheBuild) {
     std::string name = *params ? "other.png" : "";
     EXPECT_EQ(result.output, "-> Error: texture '" + name + "' not found !\n");
   }
+}
+
+// A viewport keeps the still picture of a shared texture that others ask at another size: the
+// texture replaces (and later destroys) the picture it first answered with, the window's still
+// stays as it was.
+TEST_F(TextureTest, ViewportOfASharedTextureOutlivesItsReplacement) {
+  Harness h("t = texture(in=pic.png);\nw = window(in=t,type=1,w=4,h=4);\nm = mixer(tex=t,in=w,op=3,int=128);\n");
+  auto blocks = [](std::array<uint8_t, 4> levels) {
+    Bytes pixels(64);
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) pixels[size_t(y * 8 + x)] = levels[size_t((y / 4) * 2 + x / 4)];
+    return pixels;
+  };
+  // (v * 128) >> 8 of the texels 10, 20, 30, 40 added to the window's picture: blank at first (a
+  // viewport fills a new size from its second request), then the still picture scaled.
+  EXPECT_EQ(Pixels(h.Request("m", 8, 8)), blocks({5, 10, 15, 20}));
+  for (int frame = 1; frame < 4; frame++)
+    EXPECT_EQ(Pixels(h.Request("m", 8, 8)), blocks({15, 30, 45, 60})) << "frame " << frame;
 }
 
 }  // namespace
