@@ -70,7 +70,7 @@ void ent_FrameLoop(const ent_SceneTable& scenes, Timeline& timeline, int64_t& fr
   for (;;) {
     ShowFrame(RootOf(scenes, timeline.current), frames, hooks);
     if (scr_ReadKey() == scr_Escape) return;
-    if (!tml_Step(timeline, mzx_GetPosition(), hasScene, observe)) return;
+    if (!tml_Step(timeline, tim_Now(), mzx_GetPosition(), hasScene, observe)) return;
   }
 }
 

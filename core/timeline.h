@@ -2,8 +2,8 @@
 // from there fixed music positions (bytes of decoded sound, 176,400 a second) switch to the next
 // scene, change the speed of the scene clock (the flash and burst chains) and fade scene '9' to a
 // stop. tml_Step is the part of one frame-loop pass that follows the shown frame and the key read:
-// given the music's position it applies the rules in table order and switches scenes, writing the
-// scene clock (tim_Base, tim_Speed). It reports what it does as events (the caller starts the music
+// given the clock's reading and the music's position it applies the rules in table order and
+// switches scenes, writing the scene clock (tim_Base, tim_Speed); it reads no clock itself. It reports what it does as events (the caller starts the music
 // on the play event) and says when the show is over.
 #pragma once
 
@@ -36,6 +36,7 @@ std::string tml_Describe(const tml_Event& event);
 using tml_HasScene = std::function<bool(char key)>;
 using tml_Observer = std::function<void(const Timeline&, const tml_Event&)>;
 
-// One pass after the frame, with the music's position in bytes: returns false when the show has
-// reached its end.
-bool tml_Step(Timeline& timeline, int32_t musicPosition, const tml_HasScene& hasScene, const tml_Observer& observe);
+// One pass after the frame, at `now` (tim_Now()'s milliseconds) with the music's position in bytes:
+// returns false when the show has reached its end.
+bool tml_Step(Timeline& timeline, float now, int32_t musicPosition, const tml_HasScene& hasScene,
+              const tml_Observer& observe);

@@ -22,8 +22,10 @@ float tim_Now() {
   return static_cast<float>(elapsed.count());
 }
 
-float tim_SceneTime() {
-  float elapsed = (tim_Now() - tim_Base) * tim_Speed;
+float tim_SceneTime() { return tim_SceneTimeAt(tim_Now()); }
+
+float tim_SceneTimeAt(float now) {
+  float elapsed = (now - tim_Base) * tim_Speed;
   return static_cast<float>(elapsed * 0.001);
 }
 

@@ -14,6 +14,8 @@ float tim_Now();
 // Scene time in seconds: float((tim_Now() - tim_Base) * tim_Speed * 0.001), the products of the
 // two floats in single precision and the product with 0.001 in double.
 float tim_SceneTime();
+// The same for a given reading of tim_Now().
+float tim_SceneTimeAt(float now);
 
 // The real clock: whole milliseconds of the monotonic clock since program start (the default).
 void tim_UseRealClock();

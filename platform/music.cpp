@@ -23,6 +23,12 @@ void VirtualMusic::Play() {
   playMs_ = tim_Now();
 }
 
+void VirtualMusic::Seek(int32_t position, bool playing) {
+  playing_ = playing;
+  // The middle of the frame at `position`, so that the floor in Position gives it back.
+  playMs_ = tim_Now() - (double(position / kBytesPerFrame) + 0.5) / kFramesPerMs;
+}
+
 int32_t VirtualMusic::Position() {
   if (!playing_) return 0;
   double frames = std::floor((tim_Now() - playMs_) * kFramesPerMs);
@@ -48,6 +54,10 @@ int mzx_Play() {
 }
 
 int32_t mzx_GetPosition() { return player->Position(); }
+
+void mzx_Seek(int32_t position, bool playing) { player->Seek(position, playing); }
+
+void mzx_Pause(bool paused) { player->Pause(paused); }
 
 int mzx_Free() {
   player->Free();
