@@ -1,6 +1,7 @@
 #include "core/timeline.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -109,6 +110,34 @@ std::string tml_Describe(const tml_Event& event) {
   char text[32];
   std::snprintf(text, sizeof text, "speed %g", double(event.speed));
   return text;
+}
+
+int32_t tml_MusicPosition(double now, double playMs) {
+  constexpr double kFramesPerMs = 44.1;
+  return 4 * static_cast<int32_t>(std::floor((now - playMs) * kFramesPerMs));
+}
+
+tml_State tml_Run(double untilMs, double stepMs, const std::function<bool(const tml_State&)>& stop) {
+  float savedBase = tim_Base, savedSpeed = tim_Speed;
+  tim_Base = 0;
+  tim_Speed = 1;
+  tml_State state;
+  auto observe = [&](const Timeline&, const tml_Event& event) {
+    if (event.kind != tml_Event::Play) return;
+    state.playing = true;
+    state.playMs = state.now;
+  };
+  for (int64_t frame = 1; double(state.now) < untilMs; frame++) {
+    state.now = static_cast<float>(double(frame) * stepMs);
+    state.position = state.playing ? tml_MusicPosition(state.now, state.playMs) : 0;
+    state.ended = !tml_Step(state.timeline, state.now, state.position, [](char) { return true; }, observe);
+    if (state.ended || (stop && stop(state))) break;
+  }
+  state.base = tim_Base;
+  state.speed = tim_Speed;
+  tim_Base = savedBase;
+  tim_Speed = savedSpeed;
+  return state;
 }
 
 bool tml_Step(Timeline& timeline, float now, int32_t musicPosition, const tml_HasScene& hasScene,

@@ -19,6 +19,9 @@ float tim_SceneTimeAt(float now);
 
 // The real clock: whole milliseconds of the monotonic clock since program start (the default).
 void tim_UseRealClock();
+// Sets the real clock so that it reads ms now and runs on from there (a player that seeks or
+// resumes after a pause); tim_UseRealClock sets it back to the time since program start.
+void tim_SetRealNow(double ms);
 
 // The virtual clock: tim_Now() answers the last value given to tim_SetVirtual (0 at first).
 void tim_UseVirtualClock();

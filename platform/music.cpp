@@ -18,6 +18,13 @@ MusicBackend* player = &builtIn;
 
 }  // namespace
 
+std::optional<mzx_Error> VirtualMusic::Load(const char*) {
+  Free();
+  return std::nullopt;
+}
+
+void VirtualMusic::Free() { playing_ = false; }
+
 void VirtualMusic::Play() {
   playing_ = true;
   playMs_ = tim_Now();

@@ -34,10 +34,10 @@ class MusicBackend {
 // at 44.1 stereo samples per millisecond, 4 * floor((now - play) * 44.1) bytes, 0 before.
 class VirtualMusic : public MusicBackend {
  public:
-  std::optional<mzx_Error> Load(const char*) override { return std::nullopt; }
+  std::optional<mzx_Error> Load(const char*) override;
   void Play() override;
   int32_t Position() override;
-  void Free() override {}
+  void Free() override;
   void Seek(int32_t position, bool playing) override;
   void Pause(bool) override {}  // it follows the clock, which the caller holds
 
