@@ -18,6 +18,7 @@ constexpr const char* kCantPlay = "Can't play the file";
 constexpr const char* kCantInitialize = "Can't initialize device";
 constexpr int kSdlFailure = -1;
 constexpr size_t kBytesPerFrame = 4;  // 16-bit stereo
+constexpr double kPull = 0.02;        // how far a reading of the position moves towards the device's
 
 int64_t SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -129,6 +130,7 @@ void Mp3Music::Seek(int32_t position, bool playing) {
   played_ = std::min(size_t(std::max(position, 0)) / kBytesPerFrame * kBytesPerFrame, sound_.size());
   SetHeard(played_, played_);  // held there until the device asks for the next buffer
   SDL_UnlockAudioDevice(device_);
+  smoothed_ = {};
   playing_ = playing;
   SDL_PauseAudioDevice(device_, playing ? 0 : 1);
 }
@@ -139,21 +141,35 @@ void Mp3Music::Pause(bool paused) {
     SDL_PauseAudioDevice(device_, 1);
     int32_t heard = Position();
     SetHeard(size_t(heard), size_t(heard));
+    smoothed_ = {};
   } else {
     Seek(Position(), true);  // what was queued but not heard is played again
   }
 }
 
+// What the device says it has played moves in jumps: its requests come when the scheduler lets the
+// audio thread run, early or late by milliseconds. The position the show sees runs on the clock
+// instead and is pulled a fiftieth of the way towards the device's at every reading, so it follows
+// the sound without the jitter; it never goes back and never passes what has been handed out.
 int32_t Mp3Music::Position() {
   Heard heard;
   {
     std::lock_guard<std::mutex> hold(heardLock_);
     heard = heard_;
   }
-  double running = double(SteadyNanoseconds() - heard.since) * 1e-9 * double(kRate * kBytesPerFrame);
-  size_t position = std::min(heard.limit, heard.base + size_t(std::max(running, 0.0)));
-  position -= position % kBytesPerFrame;
-  return int32_t(std::min(position, size_t(std::numeric_limits<int32_t>::max())));
+  int64_t now = SteadyNanoseconds();
+  constexpr double kBytesPerNanosecond = double(kRate * kBytesPerFrame) * 1e-9;
+  double device = std::min(double(heard.limit), double(heard.base) + double(std::max<int64_t>(now - heard.since, 0)) * kBytesPerNanosecond);
+  double position = device;
+  if (smoothed_.valid) {
+    double predicted = smoothed_.position + double(now - smoothed_.at) * kBytesPerNanosecond;
+    position = predicted + (device - predicted) * kPull;
+    position = std::clamp(position, smoothed_.position, double(heard.limit));
+  }
+  smoothed_ = {true, position, now};
+  auto bytes = size_t(position);
+  bytes -= bytes % kBytesPerFrame;
+  return int32_t(std::min(bytes, size_t(std::numeric_limits<int32_t>::max())));
 }
 
 void Mp3Music::Free() {
@@ -165,5 +181,6 @@ void Mp3Music::Free() {
   sound_.shrink_to_fit();
   played_ = 0;
   heard_ = {};
+  smoothed_ = {};
   playing_ = false;
 }

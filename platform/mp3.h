@@ -55,6 +55,12 @@ class Mp3Music : public MusicBackend {
   mp3_Sound sound_;
   size_t played_ = 0;    // bytes of sound_ handed to the device (the audio thread's, under its lock)
   Heard heard_;          // written by the audio thread and by Seek, under heardLock_
+  struct Smoothed {
+    bool valid = false;
+    double position = 0;  // bytes, at the last reading
+    int64_t at = 0;       // steady clock, ns
+  };
+  Smoothed smoothed_;     // the show's thread only
   std::mutex heardLock_;
   bool playing_ = false;
   uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 when none is open
