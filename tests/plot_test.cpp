@@ -228,6 +228,14 @@ TEST(Plot, NonFiniteValuesLeaveGaps) {
   for (uint32_t colour : plot_Draw(chart).pixels) ASSERT_NE(colour, plot_kCurve);
 }
 
+TEST(Plot, HelpListsThePlotOptions) {
+  TempDir dir;
+  RunResult help = RunTarnu("probe --help", dir.path());
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"--times", "--plot", "--from", "--to", "--step", "--size"})
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+}
+
 TEST(Plot, UsageErrorsEndWithOneLineAndStatusTwo) {
   TempDir show;
   WriteShow(show, kSineShow);
