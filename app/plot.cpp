@@ -38,7 +38,8 @@ Range ValueRange(const std::vector<plot_Sample>& samples) {
   return {lo, hi};
 }
 
-// The range rounded out to whole steps, with the step that makes it fit in `intervals`.
+// The range rounded out to whole steps, with the step that makes it fit in `intervals` (at least 2:
+// once the step reaches the larger end's magnitude, the range fits in two).
 Range RoundOut(Range range, int intervals, double& step) {
   step = plot_TickStep(range.hi - range.lo, intervals);
   for (;;) {
@@ -191,7 +192,8 @@ plot_Axes plot_Arrange(const plot_Chart& chart) {
   axes.top = 32 * s, axes.bottom = chart.height - 1 - 40 * s;
   axes.from = chart.from, axes.to = chart.to;
   axes.timeStep = plot_TickStep(chart.to - chart.from, (axes.right - axes.left) / (kTimeTickSpacing * s));
-  Range values = RoundOut(ValueRange(chart.samples), std::max(1, (axes.bottom - axes.top) / (kValueTickSpacing * s)),
+  // Two intervals at least: a range across 0 rounds out to no fewer.
+  Range values = RoundOut(ValueRange(chart.samples), std::max(2, (axes.bottom - axes.top) / (kValueTickSpacing * s)),
                           axes.valueStep);
   axes.lo = values.lo, axes.hi = values.hi;
   return axes;
@@ -199,12 +201,12 @@ plot_Axes plot_Arrange(const plot_Chart& chart) {
 
 int plot_Column(const plot_Axes& axes, double time) {
   double offset = std::round((time - axes.from) / (axes.to - axes.from) * (axes.right - axes.left));
-  return axes.left + int(std::clamp(offset, 0.0, double(axes.right - axes.left)));
+  return axes.left + int(std::fmin(std::fmax(offset, 0.0), axes.right - axes.left));  // NaN: 0
 }
 
 int plot_Row(const plot_Axes& axes, double value) {
   double offset = std::round((value - axes.lo) / (axes.hi - axes.lo) * (axes.bottom - axes.top));
-  return axes.bottom - int(std::clamp(offset, 0.0, double(axes.bottom - axes.top)));
+  return axes.bottom - int(std::fmin(std::fmax(offset, 0.0), axes.bottom - axes.top));  // NaN: 0
 }
 
 plot_Picture plot_Draw(const plot_Chart& chart) {

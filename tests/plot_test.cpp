@@ -47,6 +47,36 @@ TEST(Plot, TickNumbersShowAsManyDecimalsAsTheStep) {
   for (const TextCase& c : cases) EXPECT_EQ(plot_TickText(c.value, c.step, c.largest), c.text) << c.value;
 }
 
+struct RangeCase {
+  int width, height;
+  std::vector<double> values;
+  double lo, hi, step;
+};
+
+// The value axis: the finite values rounded out to whole steps, as many as the height has room for
+// (one per 40 pixels of text scale 1, two at least).
+TEST(Plot, TheValueAxisRoundsOutToWholeSteps) {
+  const RangeCase cases[] = {
+      {800, 400, {-100, 50, 100}, -100, 100, 50},
+      {800, 400, {100.0000076, -99.99999}, -100, 100, 50},  // single-precision peaks
+      {800, 400, {-58.8, 95.1}, -60, 100, 20},
+      {200, 120, {-100, 100}, -100, 100, 100},  // room for one interval: a range across 0 needs two
+      {200, 120, {3, 1e6}, 0, 1e6, 5e5},
+      {800, 400, {0.1, 0.1}, 0.09, 0.11, 0.005},  // flat: a tenth of the value either side
+      {800, 400, {NAN, -INFINITY}, -1, 1, 0.5},   // nothing finite: around 0
+      {800, 400, {-3e38, 3e38}, -3e38, 3e38, 1e38},
+  };
+  for (const RangeCase& c : cases) {
+    plot_Chart chart;
+    chart.width = c.width, chart.height = c.height;
+    for (double value : c.values) chart.samples.push_back({0, value});
+    plot_Axes axes = plot_Arrange(chart);
+    EXPECT_NEAR(axes.lo, c.lo, std::fabs(c.step) * 1e-9) << c.values[0];
+    EXPECT_NEAR(axes.hi, c.hi, std::fabs(c.step) * 1e-9) << c.values[0];
+    EXPECT_NEAR(axes.valueStep, c.step, std::fabs(c.step) * 1e-9) << c.values[0];
+  }
+}
+
 // ---- reading charts ------------------------------------------------------------------------------------
 
 struct Rgb {
