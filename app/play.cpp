@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/command.h"
-#include "app/show.h"
+#include "app/player.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/mp3.h"
@@ -12,7 +12,10 @@
 
 int cmd_Play(const cmd_PlayOptions& options) {
   cmd_EnterDirectory(options.dir);
-  SdlWindow window({.fullscreen = options.fullscreen, .scale = options.scale, .vsync = options.vsync});
+  SdlWindow window({.fullscreen = options.fullscreen,
+                    .scale = options.scale,
+                    .vsync = options.vsync,
+                    .authoringKeys = options.player.watch});
   std::string reason;
   if (!window.Connect(reason)) {
     std::fprintf(stderr, "tarnu: no display to play on (%s); 'tarnu render' runs the show without one\n",
@@ -27,5 +30,5 @@ int cmd_Play(const cmd_PlayOptions& options) {
     ~UninstallMusic() { mzx_SetBackend(nullptr); }
   } uninstallMusic;
   tim_UseRealClock();
-  return ent_Show({});
+  return ply_Run(window, options.player);
 }

@@ -70,17 +70,21 @@ void ent_FrameLoop(const ent_SceneTable& scenes, Timeline& timeline, int64_t& fr
   for (;;) {
     ShowFrame(RootOf(scenes, timeline.current), frames, hooks);
     if (scr_ReadKey() == scr_Escape) return;
-    if (!tml_Step(timeline, mzx_GetPosition(), hasScene, observe)) return;
+    if (!tml_Step(timeline, tim_Now(), mzx_GetPosition(), hasScene, observe)) return;
   }
 }
 
-int ent_Show(const ent_Hooks& hooks) {
+void ent_StartUp(ent_SceneTable& scenes) {
   ent_PrintBanner();
   dat_InitFileSystem(dat_ArchiveFile);
   mzx_LoadMP3(mzx_MusicFile);
   tim_Speed = 1;
-  ent_SceneTable scenes;
   ent_BuildScenes(scenes);
+}
+
+int ent_Show(const ent_Hooks& hooks) {
+  ent_SceneTable scenes;
+  ent_StartUp(scenes);
 
   scr_Open(scr_ShowWidth, scr_ShowHeight);
   tim_Speed = 1;

@@ -62,6 +62,10 @@ ent_Scene ent_BuildSection(std::string_view name);
 // Builds every section of the show, printing " -> plg_Compile(NAME);" before each.
 void ent_BuildScenes(ent_SceneTable& scenes);
 
+// Start-up up to the opening of the display: the banner, the archive, the music and every section
+// built, with their progress lines.
+void ent_StartUp(ent_SceneTable& scenes);
+
 // The whole show, start-up to shutdown; returns the process status 0.
 int ent_Show(const ent_Hooks& hooks);
 

@@ -4,6 +4,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -16,6 +17,12 @@ constexpr uint16_t kDeviceFrames = 1024;  // about 23 ms a buffer
 constexpr const char* kCantPlay = "Can't play the file";
 constexpr const char* kCantInitialize = "Can't initialize device";
 constexpr int kSdlFailure = -1;
+constexpr size_t kBytesPerFrame = 4;  // 16-bit stereo
+
+int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 struct HandleCloser {
   void operator()(mpg123_handle* handle) const {
@@ -83,10 +90,18 @@ size_t mp3_Fill(const mp3_Sound& sound, size_t played, uint8_t* stream, size_t b
   return from + count;
 }
 
+// The audio thread asks for the next buffer when the device begins to play the one before it: what
+// was handed out before this call is being heard now.
 void Mp3Music::Fill(void* self, uint8_t* stream, int bytes) {
   auto& music = *static_cast<Mp3Music*>(self);
-  size_t played = mp3_Fill(music.sound_, music.played_.load(std::memory_order_relaxed), stream, size_t(std::max(bytes, 0)));
-  music.played_.store(played, std::memory_order_release);
+  size_t before = music.played_;
+  music.played_ = mp3_Fill(music.sound_, before, stream, size_t(std::max(bytes, 0)));
+  music.SetHeard(before, music.played_);
+}
+
+void Mp3Music::SetHeard(size_t base, size_t limit) {
+  std::lock_guard<std::mutex> hold(heardLock_);
+  heard_ = {base, limit, SteadyNanoseconds()};
 }
 
 std::optional<mzx_Error> Mp3Music::Load(const char* path) {
@@ -106,13 +121,39 @@ std::optional<mzx_Error> Mp3Music::Load(const char* path) {
   return mp3_Decode(path, sound_);
 }
 
-void Mp3Music::Play() {
-  if (device_) SDL_PauseAudioDevice(device_, 0);
+void Mp3Music::Play() { Seek(0, true); }
+
+void Mp3Music::Seek(int32_t position, bool playing) {
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  played_ = std::min(size_t(std::max(position, 0)) / kBytesPerFrame * kBytesPerFrame, sound_.size());
+  SetHeard(played_, played_);  // held there until the device asks for the next buffer
+  SDL_UnlockAudioDevice(device_);
+  playing_ = playing;
+  SDL_PauseAudioDevice(device_, playing ? 0 : 1);
+}
+
+void Mp3Music::Pause(bool paused) {
+  if (!device_ || !playing_) return;
+  if (paused) {
+    SDL_PauseAudioDevice(device_, 1);
+    int32_t heard = Position();
+    SetHeard(size_t(heard), size_t(heard));
+  } else {
+    Seek(Position(), true);  // what was queued but not heard is played again
+  }
 }
 
 int32_t Mp3Music::Position() {
-  size_t played = played_.load(std::memory_order_acquire);
-  return int32_t(std::min(played, size_t(std::numeric_limits<int32_t>::max())));
+  Heard heard;
+  {
+    std::lock_guard<std::mutex> hold(heardLock_);
+    heard = heard_;
+  }
+  double running = double(SteadyNanoseconds() - heard.since) * 1e-9 * double(kRate * kBytesPerFrame);
+  size_t position = std::min(heard.limit, heard.base + size_t(std::max(running, 0.0)));
+  position -= position % kBytesPerFrame;
+  return int32_t(std::min(position, size_t(std::numeric_limits<int32_t>::max())));
 }
 
 void Mp3Music::Free() {
@@ -123,4 +164,6 @@ void Mp3Music::Free() {
   sound_.clear();
   sound_.shrink_to_fit();
   played_ = 0;
+  heard_ = {};
+  playing_ = false;
 }

@@ -21,6 +21,8 @@ class FakeMusic : public MusicBackend {
   void Play() override {}
   int32_t Position() override { return position; }
   void Free() override {}
+  void Seek(int32_t, bool) override {}
+  void Pause(bool) override {}
   int32_t position = 0;
 };
 
@@ -39,7 +41,7 @@ class TimelineTest : public testing::Test {
   // One pass at music position; returns whether the show goes on.
   bool Step(int32_t position) {
     return tml_Step(
-        timeline_, position, [this](char key) { return missing_.find(key) == std::string::npos; },
+        timeline_, tim_Now(), position, [this](char key) { return missing_.find(key) == std::string::npos; },
         [this](const Timeline&, const tml_Event& event) { events_.push_back(tml_Describe(event)); });
   }
   std::vector<std::string> TakeEvents() { return std::exchange(events_, {}); }
