@@ -107,7 +107,8 @@ class Stack final : public Expr {
 
 class Unary : public Expr {
  protected:
-  Unary(ValueType type, const char* misuse, ExprPtr operand)
+  // Operands come by reference: the type may be worked out from them in the same call.
+  Unary(ValueType type, const char* misuse, ExprPtr&& operand)
       : Expr(type, misuse, HeightAbove({operand.get()})), operand_(std::move(operand)) {}
   float FloatOperand(const char* signature) {
     if (operand_->type() != kFloat) TypeError(signature);
@@ -202,7 +203,7 @@ class One final : public Unary {
 
 class Binary : public Expr {
  protected:
-  Binary(ValueType type, const char* misuse, ExprPtr left, ExprPtr right)
+  Binary(ValueType type, const char* misuse, ExprPtr&& left, ExprPtr&& right)
       : Expr(type, misuse, HeightAbove({left.get(), right.get()})), left_(std::move(left)), right_(std::move(right)) {}
   bool Are(ValueType left, ValueType right) const { return left_->type() == left && right_->type() == right; }
   std::string Prefix(const char* name) const {
