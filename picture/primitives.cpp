@@ -66,6 +66,7 @@ void mg_Release(Picture* picture) {
 }
 
 void* PicturePool::Take() {
+  budget_.Spend();
   if (!free_) {
     chunks_.push_back(std::make_unique<Block[]>(kChunkBlocks));
     Block* chunk = chunks_.back().get();

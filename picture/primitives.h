@@ -40,6 +40,14 @@ extern int32_t mg_Colour;
 class Picture;
 class PicturePool;
 
+// What running a program may spend: one step per loop pass, per picture node made and per node
+// drawn. The engine leaves it unlimited (negative); a harness that runs untrusted scripts sets a
+// bound, and running out is the error "script ran out of steps".
+struct mg_Budget {
+  int64_t steps = -1;
+  void Spend();
+};
+
 // An owning reference to a picture (or none). Moving passes it on; Share() makes a copy.
 class PicturePtr {
  public:
@@ -62,13 +70,6 @@ class PicturePtr {
   Picture* picture_ = nullptr;
 };
 
-// What running a program may spend: one step per loop pass and per picture node drawn. The engine
-// leaves it unlimited (negative); a harness that runs untrusted scripts sets a bound, and running
-// out is the error "script ran out of steps".
-struct mg_Budget {
-  int64_t steps = -1;
-  void Spend();
-};
 
 struct DrawItem {
   const Picture* picture;
@@ -111,11 +112,11 @@ std::string mg_Dump(const Picture* picture);  // "none" for none
 void mg_Release(Picture* picture);
 
 // Fixed-size blocks for picture nodes, kept on a free list. It grows by chunks and never shrinks;
-// it must outlive every picture made from it.
+// it must outlive every picture made from it. Every block taken spends a step of the budget.
 class PicturePool {
  public:
   static constexpr size_t kBlockSize = 64;
-  PicturePool() = default;
+  explicit PicturePool(mg_Budget& budget) : budget_(budget) {}
   PicturePool(const PicturePool&) = delete;
   PicturePool& operator=(const PicturePool&) = delete;
 
@@ -131,6 +132,7 @@ class PicturePool {
       std::byte bytes[kBlockSize];
     };
   };
+  mg_Budget& budget_;
   Block* free_ = nullptr;
   std::vector<std::unique_ptr<Block[]>> chunks_;
 };
@@ -155,9 +157,9 @@ PicturePtr mg_Scale(PicturePool& pool, PicturePtr child, Vertex2 factors);
 // What a running program works with besides its variables: the pool its pictures come from, the
 // drawing's working list and its step budget. It outlives the program's trees and variables.
 struct Runtime {
-  PicturePool pool;
-  DrawList drawList;
   mg_Budget budget;
+  PicturePool pool{budget};
+  DrawList drawList;
 };
 
 // Draws picture into the fillers' current target (rnd_SetTarget) with the transform m, primitives
