@@ -212,29 +212,41 @@ class Binary : public Expr {
   ExprPtr left_, right_;
 };
 
-// How a node reads a float operand that is known to be float: through the node, or straight from
-// a plain float variable or a constant.
+// How a node reads an operand whose type it has checked, as a float (f) or a vertex (v): through
+// the operand's node, or straight from a plain variable or a constant.
 struct AnyFloat {
   explicit AnyFloat(Expr& node) : node(&node) {}
-  float operator()() const { return node->evalFloat(); }
+  float f() const { return node->evalFloat(); }
+  Vertex2 v() const { return node->evalVertex(); }
   Expr* node;
 };
 struct VarFloat {
-  explicit VarFloat(Expr& node) : variable(node.plainFloat()) {}
-  float operator()() const { return variable->value; }
+  explicit VarFloat(Expr& node) : node(&node), variable(node.plainFloat()) {}
+  float f() const { return variable->value; }
+  Vertex2 v() const { return node->evalVertex(); }
+  Expr* node;
   TFloat* variable;
 };
+struct VarVertex {
+  explicit VarVertex(Expr& node) : node(&node), variable(node.plainVertex()) {}
+  float f() const { return node->evalFloat(); }
+  Vertex2 v() const { return variable->value; }
+  Expr* node;
+  TVertex* variable;
+};
 struct ConstFloat {
-  explicit ConstFloat(Expr& node) : value(static_cast<Const&>(node).value()) {}
-  float operator()() const { return value; }
+  explicit ConstFloat(Expr& node) : node(&node), value(static_cast<Const&>(node).value()) {}
+  float f() const { return value; }
+  Vertex2 v() const { return node->evalVertex(); }
+  Expr* node;
   float value;
 };
 
 // Evaluates a, then b, and combines them.
 template <class A, class B, class Combine>
 float InOrder(const A& a, const B& b, Combine combine) {
-  float x = a();
-  float y = b();
+  float x = a.f();
+  float y = b.f();
   return combine(x, y);
 }
 
@@ -242,7 +254,8 @@ float InOrder(const A& a, const B& b, Combine combine) {
 template <class Op>
 struct FloatOnly {
   static ValueType Type(ValueType a, ValueType b) { return a == kFloat && b == kFloat ? kFloat : kStrange; }
-  [[noreturn]] static Vertex2 Vertex(Expr&, Expr&) { TypeError(Op::kMisuse); }
+  template <class A, class B>
+  [[noreturn]] static Vertex2 Vertex(Expr&, Expr&, const A&, const B&) { TypeError(Op::kMisuse); }
   [[noreturn]] static PicturePtr Picture(Expr&, Expr&, Runtime&) { TypeError(Op::kMisuse); }
 };
 
@@ -289,14 +302,14 @@ struct AndOp : FloatOnly<AndOp> {
   static constexpr const char* kSignature = "float && float";
   static constexpr const char* kMisuse = "float && float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return IsTrue(a()) ? Truth(IsTrue(b())) : 0.f; }
+  static float Float(const A& a, const B& b) { return IsTrue(a.f()) ? Truth(IsTrue(b.f())) : 0.f; }
 };
 struct OrOp : FloatOnly<OrOp> {
   static constexpr const char* kName = "||";
   static constexpr const char* kSignature = "float || float";
   static constexpr const char* kMisuse = "float || float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return IsTrue(a()) ? 1.f : Truth(IsTrue(b())); }
+  static float Float(const A& a, const B& b) { return IsTrue(a.f()) ? 1.f : Truth(IsTrue(b.f())); }
 };
 // The remainder of the operands truncated to 32-bit integers, with the sign of the left one; a
 // divisor that truncates to 0 gives 0 (and -1 gives 0 without the overflow of INT32_MIN % -1).
@@ -334,10 +347,11 @@ struct PlusOp {
   }
   template <class A, class B>
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return x + y; }); }
-  static Vertex2 Vertex(Expr& l, Expr& r) {
+  template <class A, class B>
+  static Vertex2 Vertex(Expr& l, Expr& r, const A& x, const B& y) {
     if (l.type() != kVertex || r.type() != kVertex) TypeError("vertex + vertex");
-    Vertex2 a = l.evalVertex();
-    Vertex2 b = r.evalVertex();
+    Vertex2 a = x.v();
+    Vertex2 b = y.v();
     return {a.x + b.x, a.y + b.y};
   }
   static PicturePtr Picture(Expr& l, Expr& r, Runtime& runtime) {
@@ -362,10 +376,11 @@ struct MinusOp {
   }
   template <class A, class B>
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return x - y; }); }
-  static Vertex2 Vertex(Expr& l, Expr& r) {
+  template <class A, class B>
+  static Vertex2 Vertex(Expr& l, Expr& r, const A& x, const B& y) {
     if (l.type() != kVertex || r.type() != kVertex) TypeError("vertex - vertex");
-    Vertex2 a = l.evalVertex();
-    Vertex2 b = r.evalVertex();
+    Vertex2 a = x.v();
+    Vertex2 b = y.v();
     return {a.x - b.x, a.y - b.y};
   }
   // The offset is evaluated before the picture.
@@ -390,15 +405,16 @@ struct MultiplyOp {
   template <class A, class B>
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return x * y; }); }
   // vertex * vertex component by component; vertex * float evaluates the float first.
-  static Vertex2 Vertex(Expr& l, Expr& r) {
+  template <class A, class B>
+  static Vertex2 Vertex(Expr& l, Expr& r, const A& x, const B& y) {
     if (l.type() == kVertex && r.type() == kVertex) {
-      Vertex2 a = l.evalVertex();
-      Vertex2 b = r.evalVertex();
+      Vertex2 a = x.v();
+      Vertex2 b = y.v();
       return {a.x * b.x, a.y * b.y};
     }
     if (l.type() != kVertex || r.type() != kFloat) TypeError("vertex * vertex | vertex * float");
-    float k = r.evalFloat();
-    Vertex2 a = l.evalVertex();
+    float k = y.f();
+    Vertex2 a = x.v();
     return {a.x * k, a.y * k};
   }
   static PicturePtr Picture(Expr& l, Expr& r, Runtime& runtime) {
@@ -415,15 +431,16 @@ struct DivideOp {
   static ValueType Type(ValueType a, ValueType b) { return ProductType(a, b); }
   template <class A, class B>
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return x / y; }); }
-  static Vertex2 Vertex(Expr& l, Expr& r) {
+  template <class A, class B>
+  static Vertex2 Vertex(Expr& l, Expr& r, const A& x, const B& y) {
     if (l.type() == kVertex && r.type() == kVertex) {
-      Vertex2 a = l.evalVertex();
-      Vertex2 b = r.evalVertex();
+      Vertex2 a = x.v();
+      Vertex2 b = y.v();
       return {a.x / b.x, a.y / b.y};
     }
     if (l.type() != kVertex || r.type() != kFloat) TypeError("vertex / vertex | vertex / float");
-    float k = r.evalFloat();
-    Vertex2 a = l.evalVertex();
+    float k = y.f();
+    Vertex2 a = x.v();
     return {a.x / k, a.y / k};
   }
   // The factors are evaluated before the picture; the picture is scaled by their inverses.
@@ -434,7 +451,7 @@ struct DivideOp {
   }
 };
 
-// An operator node: the float context reads its operands through A and B.
+// An operator node: the float and vertex contexts read the operands through A and B.
 template <class Op, class A, class B>
 class Operator final : public Binary {
  public:
@@ -445,7 +462,7 @@ class Operator final : public Binary {
     if (!floats_) TypeError(Op::kSignature);
     return Op::Float(a_, b_);
   }
-  Vertex2 evalVertex() override { return Op::Vertex(*left_, *right_); }
+  Vertex2 evalVertex() override { return Op::Vertex(*left_, *right_, a_, b_); }
   PicturePtr evalPicture() override { return Op::Picture(*left_, *right_, runtime_); }
   std::string Dump() const override { return Prefix(Op::kName); }
 
@@ -466,14 +483,14 @@ class Pair final : public Binary {
         a_(*left_), b_(*right_), floats_(Are(kFloat, kFloat)), runtime_(runtime) {}
   Vertex2 evalVertex() override {
     if (!floats_) TypeError("[float,float]");
-    float x = a_();
-    float y = b_();
+    float x = a_.f();
+    float y = b_.f();
     return {x, y};
   }
   PicturePtr evalPicture() override {
     if (!Are(kVertex, kVertex)) TypeError("[vertex,vertex]");
-    Vertex2 a = left_->evalVertex();
-    Vertex2 b = right_->evalVertex();
+    Vertex2 a = a_.v();
+    Vertex2 b = b_.v();
     return mg_Line(runtime_.pool, a, b);
   }
   std::string Dump() const override { return "[" + left_->Dump() + ", " + right_->Dump() + "]"; }
@@ -551,7 +568,11 @@ class SetFloat final : public SetUp {
  public:
   SetFloat(ExprPtr left, ExprPtr right, Runtime& runtime)
       : SetUp(std::move(left), std::move(right), runtime), variable_(*left_->plainFloat()), b_(*right_) {}
-  float evalFloat() override { return variable_.value = b_(); }
+  float evalFloat() override { return variable_.value = b_.f(); }
+  bool storesFloat(TFloat*& variable, Expr*& value) override {
+    variable = &variable_, value = right_.get();
+    return true;
+  }
 
  private:
   TFloat& variable_;
@@ -564,6 +585,10 @@ class SetVertex final : public SetUp {
   SetVertex(ExprPtr left, ExprPtr right, Runtime& runtime)
       : SetUp(std::move(left), std::move(right), runtime), variable_(*left_->plainVertex()) {}
   Vertex2 evalVertex() override { return variable_.value = right_->evalVertex(); }
+  bool storesVertex(TVertex*& variable, Expr*& value) override {
+    variable = &variable_, value = right_.get();
+    return true;
+  }
 
  private:
   TVertex& variable_;
@@ -621,30 +646,31 @@ using Multiply = Operator<MultiplyOp, A, B>;
 template <class A, class B>
 using Divide = Operator<DivideOp, A, B>;
 
-enum class Access { Any, Variable, Constant };
+enum class Access { Any, FloatVariable, VertexVariable, Constant };
 
 Access AccessOf(Expr& operand) {
-  if (operand.plainFloat()) return Access::Variable;
+  if (operand.plainFloat()) return Access::FloatVariable;
+  if (operand.plainVertex()) return Access::VertexVariable;
   return operand.isConstant() ? Access::Constant : Access::Any;
 }
 
 template <template <class, class> class Node, class A>
 ExprPtr WithRight(Access b, ExprPtr left, ExprPtr right, Runtime& runtime) {
   switch (b) {
-    case Access::Variable: return std::make_unique<Node<A, VarFloat>>(std::move(left), std::move(right), runtime);
+    case Access::FloatVariable: return std::make_unique<Node<A, VarFloat>>(std::move(left), std::move(right), runtime);
+    case Access::VertexVariable: return std::make_unique<Node<A, VarVertex>>(std::move(left), std::move(right), runtime);
     case Access::Constant: return std::make_unique<Node<A, ConstFloat>>(std::move(left), std::move(right), runtime);
     default: return std::make_unique<Node<A, AnyFloat>>(std::move(left), std::move(right), runtime);
   }
 }
 
-// The node for two float operands read the fastest way they allow; for other operands (whose
-// float context is an error) the general node.
+// The node that reads its operands the fastest way they allow.
 template <template <class, class> class Node>
 ExprPtr Specialised(ExprPtr left, ExprPtr right, Runtime& runtime) {
-  bool floats = left->type() == kFloat && right->type() == kFloat;
-  Access a = floats ? AccessOf(*left) : Access::Any, b = floats ? AccessOf(*right) : Access::Any;
-  switch (a) {
-    case Access::Variable: return WithRight<Node, VarFloat>(b, std::move(left), std::move(right), runtime);
+  Access b = AccessOf(*right);  // before the operands move into the call
+  switch (AccessOf(*left)) {
+    case Access::FloatVariable: return WithRight<Node, VarFloat>(b, std::move(left), std::move(right), runtime);
+    case Access::VertexVariable: return WithRight<Node, VarVertex>(b, std::move(left), std::move(right), runtime);
     case Access::Constant: return WithRight<Node, ConstFloat>(b, std::move(left), std::move(right), runtime);
     default: return WithRight<Node, AnyFloat>(b, std::move(left), std::move(right), runtime);
   }
@@ -657,7 +683,7 @@ ExprPtr MakeRotation(ExprPtr left, ExprPtr right, Runtime& runtime) {
 ExprPtr MakeSetUp(ExprPtr left, ExprPtr right, Runtime& runtime) {
   if (left->plainFloat() && right->type() == kFloat) {
     switch (AccessOf(*right)) {
-      case Access::Variable: return std::make_unique<SetFloat<VarFloat>>(std::move(left), std::move(right), runtime);
+      case Access::FloatVariable: return std::make_unique<SetFloat<VarFloat>>(std::move(left), std::move(right), runtime);
       case Access::Constant: return std::make_unique<SetFloat<ConstFloat>>(std::move(left), std::move(right), runtime);
       default: return std::make_unique<SetFloat<AnyFloat>>(std::move(left), std::move(right), runtime);
     }

@@ -41,6 +41,10 @@ class Expr {
   virtual TFloat* plainFloat() { return nullptr; }
   virtual TVertex* plainVertex() { return nullptr; }
   virtual bool isConstant() const { return false; }
+  // An assignment of a value to a plain variable: the variable and the value's node, so that a
+  // statement can store without going through the assignment.
+  virtual bool storesFloat(TFloat*&, Expr*&) { return false; }
+  virtual bool storesVertex(TVertex*&, Expr*&) { return false; }
 
  protected:
   // misuse: the message for a context the node never evaluates in.

@@ -94,6 +94,29 @@ class PictureCommand final : public ExprCommand {
   int execute() override { return expression_->evalPicture(), 0; }  // the picture is released
 };
 
+// "x = value;" with x a plain variable: stores without the assignment node.
+class StoreFloat final : public ExprCommand {
+ public:
+  StoreFloat(ExprPtr expression, TFloat& variable, Expr& value)
+      : ExprCommand(std::move(expression)), variable_(variable), value_(value) {}
+  int execute() override { return variable_.value = value_.evalFloat(), 0; }
+
+ private:
+  TFloat& variable_;
+  Expr& value_;
+};
+
+class StoreVertex final : public ExprCommand {
+ public:
+  StoreVertex(ExprPtr expression, TVertex& variable, Expr& value)
+      : ExprCommand(std::move(expression)), variable_(variable), value_(value) {}
+  int execute() override { return variable_.value = value_.evalVertex(), 0; }
+
+ private:
+  TVertex& variable_;
+  Expr& value_;
+};
+
 class StrangeCommand final : public ExprCommand {
  public:
   using ExprCommand::ExprCommand;
@@ -114,6 +137,13 @@ CommandPtr mg_Cycle(ExprPtr condition, CommandPtr body, mg_Budget& budget) {
 }
 
 CommandPtr mg_ExprCommand(ExprPtr expression) {
+  TFloat* floatVariable = nullptr;
+  TVertex* vertexVariable = nullptr;
+  Expr* value = nullptr;
+  if (expression->storesFloat(floatVariable, value))
+    return std::make_unique<StoreFloat>(std::move(expression), *floatVariable, *value);
+  if (expression->storesVertex(vertexVariable, value))
+    return std::make_unique<StoreVertex>(std::move(expression), *vertexVariable, *value);
   switch (expression->type()) {
     case kFloat: return std::make_unique<FloatCommand>(std::move(expression));
     case kVertex: return std::make_unique<VertexCommand>(std::move(expression));
