@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "core/numbers.h"
 #include "picture/error.h"
@@ -224,6 +225,7 @@ struct VarFloat {
   explicit VarFloat(Expr& node) : node(&node), variable(node.plainFloat()) {}
   float f() const { return variable->value; }
   Vertex2 v() const { return node->evalVertex(); }
+  const float* plain() const { return &variable->value; }
   Expr* node;
   TFloat* variable;
 };
@@ -238,6 +240,7 @@ struct ConstFloat {
   explicit ConstFloat(Expr& node) : node(&node), value(static_cast<Const&>(node).value()) {}
   float f() const { return value; }
   Vertex2 v() const { return node->evalVertex(); }
+  const float* plain() const { return &value; }
   Expr* node;
   float value;
 };
@@ -253,6 +256,7 @@ float InOrder(const A& a, const B& b, Combine combine) {
 // Operators of floats only: their vertex and picture contexts are misuses.
 template <class Op>
 struct FloatOnly {
+  static constexpr int kCompare = -1;  // not a comparison
   static ValueType Type(ValueType a, ValueType b) { return a == kFloat && b == kFloat ? kFloat : kStrange; }
   template <class A, class B>
   [[noreturn]] static Vertex2 Vertex(Expr&, Expr&, const A&, const B&) { TypeError(Op::kMisuse); }
@@ -262,6 +266,7 @@ struct FloatOnly {
 // The comparisons are written as the negation of their opposite, so that an operand that is not a
 // number makes <, >, <= and >= true and == false.
 struct LessOp : FloatOnly<LessOp> {
+  static constexpr int kCompare = FloatComparison::Less;
   static constexpr const char* kName = "<";
   static constexpr const char* kSignature = "float < float";
   static constexpr const char* kMisuse = "float < float -> float";
@@ -269,6 +274,7 @@ struct LessOp : FloatOnly<LessOp> {
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x >= y)); }); }
 };
 struct HighOp : FloatOnly<HighOp> {
+  static constexpr int kCompare = FloatComparison::High;
   static constexpr const char* kName = ">";
   static constexpr const char* kSignature = "float > float";
   static constexpr const char* kMisuse = "float > float -> float";
@@ -276,6 +282,7 @@ struct HighOp : FloatOnly<HighOp> {
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x <= y)); }); }
 };
 struct LEqualOp : FloatOnly<LEqualOp> {
+  static constexpr int kCompare = FloatComparison::LEqual;
   static constexpr const char* kName = "<=";
   static constexpr const char* kSignature = "float <= float";
   static constexpr const char* kMisuse = "float <= float -> float";
@@ -283,6 +290,7 @@ struct LEqualOp : FloatOnly<LEqualOp> {
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x > y)); }); }
 };
 struct HEqualOp : FloatOnly<HEqualOp> {
+  static constexpr int kCompare = FloatComparison::HEqual;
   static constexpr const char* kName = ">=";
   static constexpr const char* kSignature = "float >= float";
   static constexpr const char* kMisuse = "float >= float -> float";
@@ -290,6 +298,7 @@ struct HEqualOp : FloatOnly<HEqualOp> {
   static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x < y)); }); }
 };
 struct EqualOp : FloatOnly<EqualOp> {
+  static constexpr int kCompare = FloatComparison::Equal;
   static constexpr const char* kName = "==";
   static constexpr const char* kSignature = "float == float";
   static constexpr const char* kMisuse = "float == float -> float";
@@ -338,6 +347,7 @@ struct PowerOp : FloatOnly<PowerOp> {
 
 
 struct PlusOp {
+  static constexpr int kCompare = -1;
   static constexpr const char* kName = "+";
   static constexpr const char* kSignature = "float + float";
   static constexpr const char* kMisuse = "";
@@ -367,6 +377,7 @@ struct PlusOp {
 };
 
 struct MinusOp {
+  static constexpr int kCompare = -1;
   static constexpr const char* kName = "-";
   static constexpr const char* kSignature = "float - float";
   static constexpr const char* kMisuse = "";
@@ -398,6 +409,7 @@ ValueType ProductType(ValueType a, ValueType b) {
 }
 
 struct MultiplyOp {
+  static constexpr int kCompare = -1;
   static constexpr const char* kName = "*";
   static constexpr const char* kSignature = "float * float";
   static constexpr const char* kMisuse = "";
@@ -425,6 +437,7 @@ struct MultiplyOp {
 };
 
 struct DivideOp {
+  static constexpr int kCompare = -1;
   static constexpr const char* kName = "/";
   static constexpr const char* kSignature = "float / float";
   static constexpr const char* kMisuse = "";
@@ -465,8 +478,17 @@ class Operator final : public Binary {
   Vertex2 evalVertex() override { return Op::Vertex(*left_, *right_, a_, b_); }
   PicturePtr evalPicture() override { return Op::Picture(*left_, *right_, runtime_); }
   std::string Dump() const override { return Prefix(Op::kName); }
+  bool comparesPlain(FloatComparison& comparison) const override {
+    if constexpr (Op::kCompare >= 0 && IsPlain<A>() && IsPlain<B>()) {
+      comparison = {FloatComparison::Kind(Op::kCompare), a_.plain(), b_.plain()};
+      return true;
+    }
+    return false;
+  }
 
  private:
+  template <class Access>
+  static constexpr bool IsPlain() { return std::is_same_v<Access, VarFloat> || std::is_same_v<Access, ConstFloat>; }
   A a_;
   B b_;
   bool floats_;

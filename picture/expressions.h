@@ -15,6 +15,27 @@
 #include "picture/primitives.h"
 #include "picture/variables.h"
 
+// A comparison of two plain float variables or constants: what loops and conditionals test on
+// every pass, checked without a call. left and right point at a variable's value or a constant.
+struct FloatComparison {
+  enum Kind { Less, High, LEqual, HEqual, Equal } kind = Equal;
+  const float* left = nullptr;
+  const float* right = nullptr;
+};
+
+// Whether the comparison holds; an operand that is not a number makes <, >, <= and >= hold and
+// == fail, as the comparison nodes give.
+inline bool mg_Holds(const FloatComparison& c) {
+  float x = *c.left, y = *c.right;
+  switch (c.kind) {
+    case FloatComparison::Less: return !(x >= y);
+    case FloatComparison::High: return !(x <= y);
+    case FloatComparison::LEqual: return !(x > y);
+    case FloatComparison::HEqual: return !(x < y);
+    default: return x == y;
+  }
+}
+
 class Expr {
  public:
   virtual ~Expr() = default;
@@ -45,6 +66,8 @@ class Expr {
   // statement can store without going through the assignment.
   virtual bool storesFloat(TFloat*&, Expr*&) { return false; }
   virtual bool storesVertex(TVertex*&, Expr*&) { return false; }
+  // A comparison of plain float variables and constants.
+  virtual bool comparesPlain(FloatComparison&) const { return false; }
 
  protected:
   // misuse: the message for a context the node never evaluates in.

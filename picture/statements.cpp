@@ -33,17 +33,30 @@ class Break final : public Command {
   std::string Dump() const override { return "break"; }
 };
 
+// A condition: its float value is compared with 0, or a plain comparison is checked in place.
+class Test {
+ public:
+  explicit Test(ExprPtr condition) : condition_(std::move(condition)), plain_(condition_->comparesPlain(comparison_)) {}
+  bool Holds() const { return plain_ ? mg_Holds(comparison_) : condition_->evalFloat() != 0; }
+  std::string Dump() const { return condition_->Dump(); }
+
+ private:
+  ExprPtr condition_;
+  FloatComparison comparison_;
+  bool plain_;
+};
+
 class Condition final : public Command {
  public:
   Condition(ExprPtr condition, CommandPtr thenPart, CommandPtr elsePart)
       : condition_(std::move(condition)), then_(std::move(thenPart)), else_(std::move(elsePart)) {}
-  int execute() override { return condition_->evalFloat() != 0 ? then_->execute() : else_->execute(); }
+  int execute() override { return condition_.Holds() ? then_->execute() : else_->execute(); }
   std::string Dump() const override {
-    return "if " + condition_->Dump() + " " + then_->Dump() + " else " + else_->Dump();
+    return "if " + condition_.Dump() + " " + then_->Dump() + " else " + else_->Dump();
   }
 
  private:
-  ExprPtr condition_;
+  Test condition_;
   CommandPtr then_, else_;
 };
 
@@ -52,16 +65,16 @@ class Cycle final : public Command {
   Cycle(ExprPtr condition, CommandPtr body, mg_Budget& budget)
       : condition_(std::move(condition)), body_(std::move(body)), budget_(budget) {}
   int execute() override {
-    while (condition_->evalFloat() != 0) {
+    while (condition_.Holds()) {
       budget_.Spend();
       if (body_->execute()) break;
     }
     return 0;
   }
-  std::string Dump() const override { return "while " + condition_->Dump() + " " + body_->Dump(); }
+  std::string Dump() const override { return "while " + condition_.Dump() + " " + body_->Dump(); }
 
  private:
-  ExprPtr condition_;
+  Test condition_;
   CommandPtr body_;
   mg_Budget& budget_;
 };

@@ -58,6 +58,13 @@ const ValueCase kValueCases[] = {
     // Comparisons with not-a-number: <, >, <=, >= give 1, == gives 0.
     {"{ float n, x; n = 0 ^ 0; x = (n < 1) + (n > 1) + (n <= 1) + (n >= 1); }", "x", "4"},
     {"{ float n, x; n = 0 ^ 0; x = (n == n); }", "x", "0"},
+    // The same in conditions, which test plain comparisons in place.
+    {"{ float n, x; n = 0 ^ 0; if (n < 1) x = 1; else x = 2; }", "x", "1"},
+    {"{ float n, x; n = 0 ^ 0; if (1 >= n) x = 1; else x = 2; }", "x", "1"},
+    {"{ float n, x; n = 0 ^ 0; if (n == n) x = 1; else x = 2; }", "x", "2"},
+    {"{ float n, x; n = 0 ^ 0; while (n > 1) { x = x + 1; if (x > 2) break; } }", "x", "3"},
+    {"{ float x; while (x <= 4.5) x = x + 1; }", "x", "5"},
+    {"{ float x, y; y = 3; while (x < y) x = x + 1; }", "x", "3"},
     // Assignment is an operator: its value, and where it binds.
     {"{ float x, y; x = (y = 3) + 1; }", "x", "4"},
     {"{ float a, b; b = (a = 2) < 3; }", "b", "2"},
