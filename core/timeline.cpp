@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/music.h"
 
 namespace {
 
@@ -112,12 +111,11 @@ std::string tml_Describe(const tml_Event& event) {
   return text;
 }
 
-bool tml_Step(Timeline& timeline, const tml_HasScene& hasScene, const tml_Observer& observe) {
+bool tml_Step(Timeline& timeline, int32_t musicPosition, const tml_HasScene& hasScene, const tml_Observer& observe) {
   char requested = 0;
-  if (timeline.current != '1') timeline.position = mzx_GetPosition();
+  if (timeline.current != '1') timeline.position = musicPosition;
   if (timeline.current == '1' && tim_SceneTime() > tml_SilentIntro) {
     requested = '2';
-    mzx_Play();
     observe(timeline, {tml_Event::Play});
   }
   requested = ApplyRules(timeline, requested, observe);

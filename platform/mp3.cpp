@@ -75,14 +75,18 @@ std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
 
 Mp3Music::~Mp3Music() { Free(); }
 
+size_t mp3_Fill(const mp3_Sound& sound, size_t played, uint8_t* stream, size_t bytes) {
+  size_t from = std::min(played, sound.size());
+  size_t count = std::min(bytes, sound.size() - from);
+  std::memcpy(stream, sound.data() + from, count);
+  std::memset(stream + count, 0, bytes - count);
+  return from + count;
+}
+
 void Mp3Music::Fill(void* self, uint8_t* stream, int bytes) {
   auto& music = *static_cast<Mp3Music*>(self);
-  size_t from = music.played_.load(std::memory_order_relaxed);
-  size_t count = std::min(size_t(bytes), music.sound_.size() - from);
-  std::memcpy(stream, music.sound_.data() + from, count);
-  // After the end the device plays silence.
-  std::memset(stream + count, 0, size_t(bytes) - count);
-  music.played_.store(from + count, std::memory_order_release);
+  size_t played = mp3_Fill(music.sound_, music.played_.load(std::memory_order_relaxed), stream, size_t(std::max(bytes, 0)));
+  music.played_.store(played, std::memory_order_release);
 }
 
 std::optional<mzx_Error> Mp3Music::Load(const char* path) {

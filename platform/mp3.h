@@ -20,6 +20,10 @@ using mp3_Sound = std::vector<uint8_t>;
 // Decodes a whole MP3 file into sound; the error carries mpg123's code and "Can't play the file".
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound);
 
+// Fills one buffer of the audio device with the sound from byte `played` on, silence after its
+// end; returns the new count of bytes played (never beyond the sound's length).
+size_t mp3_Fill(const mp3_Sound& sound, size_t played, uint8_t* stream, size_t bytes);
+
 class Mp3Music : public MusicBackend {
  public:
   Mp3Music() = default;

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+inline constexpr const char* mzx_MusicFile = "tarnu.mp3";
+inline constexpr int32_t mzx_BytesPerSecond = 176400;  // 44100 Hz, two channels of 16 bits
+
 struct mzx_Error {
   int code;
   std::string text;  // "Can't initialize device" or "Can't play the file"

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/bitmap.h"
 #include "platform/fatal.h"
 
 namespace {
 
 constexpr const char* kTitle = "tarnu";
-constexpr int kEscape = 27;
 
 // Packed palette entries 0x00RRGGBB are native 32-bit words with the top byte unused.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
@@ -88,7 +88,7 @@ void SdlWindow::TakeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     // Closing the window ends the show as Escape does.
-    if (event.type == SDL_QUIT) keys_.push_back(kEscape);
+    if (event.type == SDL_QUIT) keys_.push_back(scr_Escape);
     // SDL key codes are the characters' codes for keys that have one, Escape being 27.
     if (event.type == SDL_KEYDOWN && !event.key.repeat) keys_.push_back(int(event.key.keysym.sym));
   }
@@ -109,7 +109,8 @@ void SdlWindow::Draw() {
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
 }
 
-void SdlWindow::Present(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette) {
+void SdlWindow::Present(const Bitmap& frame, const scr_Palette& palette) {
+  int32_t width = frame.width, height = frame.height;
   if (!renderer_ || width <= 0 || height <= 0) return;
   if (!texture_ || width != textureWidth_ || height != textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -121,7 +122,7 @@ void SdlWindow::Present(const uint8_t* pixels, int32_t width, int32_t height, co
   void* locked = nullptr;
   int pitchBytes = 0;
   if (SDL_LockTexture(texture_, nullptr, &locked, &pitchBytes) != 0) return;
-  scr_Expand(pixels, width, height, palette, static_cast<uint32_t*>(locked), pitchBytes / int(sizeof(uint32_t)));
+  scr_Expand(frame.pixels, width, height, palette, static_cast<uint32_t*>(locked), pitchBytes / int(sizeof(uint32_t)));
   SDL_UnlockTexture(texture_);
   Draw();
   SDL_RenderPresent(renderer_);

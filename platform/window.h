@@ -38,7 +38,7 @@ class SdlWindow : public DisplayBackend {
   void Open(int32_t width, int32_t height) override;
   void Close() override;
   int ReadKey() override;
-  void Present(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette) override;
+  void Present(const Bitmap& frame, const scr_Palette& palette) override;
 
   // Draws the last presented frame again and reads it back as 8-bit RGB rows of the window's
   // output size; empty before the first present.

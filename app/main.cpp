@@ -1,13 +1,20 @@
-// The tarnu command line: parses the commands and their options and runs them.
+// The tarnu command line: parses the commands and their options and runs them. The one place where
+// the program ends: a show error (FatalError) prints its line as the engine gives it, a command
+// failure (cmd_Failure) one "tarnu: ..." line on standard error.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <vector>
 
-#include "core/commands.h"
+#include "app/bench.h"
+#include "app/command.h"
+#include "app/inspect.h"
+#include "app/pack.h"
+#include "app/play.h"
+#include "app/render.h"
 #include "core/factory.h"
 #include "platform/fatal.h"
 #include "plugins/registry.h"
-#include "tools/pack.h"
 
 namespace {
 
@@ -54,6 +61,9 @@ void AddRender(CLI::App& app, cmd_RenderOptions& render) {
   command->add_flag("--trace", render.trace,
                     "Print one line per timeline event: <frame> <music position> <event>, the event\n"
                     "being play, scene K, speed S, fade or end");
+  command->add_flag("--hash", render.hash,
+                    "Print one line per frame shown: <frame> <64-bit FNV-1a fingerprint of its pixels and\n"
+                    "palette>, to compare two builds frame by frame");
 }
 
 void AddShot(CLI::App& app, cmd_ShotOptions& shot) {
@@ -154,5 +164,8 @@ int main(int argc, char** argv) {
     return cmd_Play(play);
   } catch (const FatalError& error) {
     return ftl_Report(error);
+  } catch (const cmd_Failure& failure) {
+    std::fprintf(stderr, "tarnu: %s\n", failure.what());
+    return 1;
   }
 }
