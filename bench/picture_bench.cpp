@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "picture/metagram.h"
+#include "plugins/image/metagram.h"
 #include "picture/parser.h"
 #include "platform/bitmap.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "picture/metagram.h"
+#include "plugins/image/metagram.h"
 #include "picture/parser.h"
 #include "platform/bitmap.h"
 #include "platform/fatal.h"
@@ -21,7 +21,8 @@ constexpr int32_t kWidth = 48, kHeight = 32;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t pixels[kWidth * kHeight] = {};
-  Bitmap bitmap{kWidth, kHeight, pixels};
+  Bitmap bitmap;
+  bitmap.width = kWidth, bitmap.height = kHeight, bitmap.pixels = pixels;
   Program program;
   try {
     program.runtime->budget.steps = kSteps;

@@ -1,4 +1,4 @@
-// Picture nodes, their pool and release, and drawing through the fillers.
+// Picture nodes, their pool and release, and drawing through a painter.
 #include "picture/primitives.h"
 
 #include <cmath>
@@ -7,7 +7,6 @@
 
 #include "core/numbers.h"
 #include "picture/error.h"
-#include "render3d/fill.h"
 
 int32_t mg_Colour = 0;
 
@@ -109,16 +108,14 @@ int32_t AreaColour() {
   return int32_t((magnitude & 0xFF) * 65793u);
 }
 
-FillCorner Corner(Vertex2 v) { return {v.x, v.y, 0}; }
 
 // ---- Primitives -------------------------------------------------------------------------------
 
 class Face final : public Picture {
  public:
   Face(Vertex2 a, Vertex2 b, Vertex2 c) : corners_{a, b, c} {}
-  void draw(const Matrix3& m, DrawList&) const override {
-    fill_FlatAdd(Corner(m.Apply(corners_[0])), Corner(m.Apply(corners_[1])), Corner(m.Apply(corners_[2])),
-                 AreaColour());
+  void draw(const Matrix3& m, DrawList&, const mg_Painter& painter) const override {
+    painter.face(m.Apply(corners_[0]), m.Apply(corners_[1]), m.Apply(corners_[2]), AreaColour());
   }
   std::string Dump() const override {
     return "(face " + Text(corners_[0]) + " " + Text(corners_[1]) + " " + Text(corners_[2]) + ")";
@@ -131,8 +128,8 @@ class Face final : public Picture {
 class Line final : public Picture {
  public:
   Line(Vertex2 a, Vertex2 b) : ends_{a, b} {}
-  void draw(const Matrix3& m, DrawList&) const override {
-    fill_Line(Corner(m.Apply(ends_[0])), Corner(m.Apply(ends_[1])), mg_Colour);
+  void draw(const Matrix3& m, DrawList&, const mg_Painter& painter) const override {
+    painter.line(m.Apply(ends_[0]), m.Apply(ends_[1]), mg_Colour);
   }
   std::string Dump() const override { return "(line " + Text(ends_[0]) + " " + Text(ends_[1]) + ")"; }
 
@@ -145,12 +142,12 @@ class Line final : public Picture {
 class Elipse final : public Picture {
  public:
   explicit Elipse(Vertex2 size) : size_(size) {}
-  void draw(const Matrix3& m, DrawList&) const override {
+  void draw(const Matrix3& m, DrawList&, const mg_Painter& painter) const override {
     Vertex2 centre = m.Apply({0, 0});
     int32_t rx = Radius(centre, m.Apply({size_.x, 0}));
     int32_t ry = Radius(centre, m.Apply({0, size_.y}));
     if (rx <= 1 || ry <= 1) return;
-    fill_Ellipse(Corner(centre), rx, ry, AreaColour());
+    painter.ellipse(centre, rx, ry, AreaColour());
   }
   std::string Dump() const override { return "(ellipse " + Text(size_) + ")"; }
 
@@ -167,7 +164,7 @@ class Elipse final : public Picture {
 class Connect final : public Picture {
  public:
   Connect(PicturePtr first, PicturePtr second) : first_(first.release()), second_(second.release()) {}
-  void draw(const Matrix3& m, DrawList& list) const override {
+  void draw(const Matrix3& m, DrawList& list, const mg_Painter&) const override {
     if (second_) list.push_back({second_, m});
     if (first_) list.push_back({first_, m});
   }
@@ -188,7 +185,7 @@ class Connect final : public Picture {
 class Transformed : public Picture {
  public:
   explicit Transformed(PicturePtr child) : child_(child.release()) {}
-  void draw(const Matrix3& m, DrawList& list) const override {
+  void draw(const Matrix3& m, DrawList& list, const mg_Painter&) const override {
     if (child_) list.push_back({child_, mg_MatMul(Local(), m)});
   }
 
@@ -275,13 +272,13 @@ PicturePtr mg_Scale(PicturePool& pool, PicturePtr child, Vertex2 factors) {
   return mg_Make<Scale>(pool, std::move(child), factors);
 }
 
-void mg_Draw(const Picture* picture, const Matrix3& m, DrawList& list, mg_Budget& budget) {
+void mg_Draw(const Picture* picture, const Matrix3& m, DrawList& list, mg_Budget& budget, const mg_Painter& painter) {
   list.clear();
   if (picture) list.push_back({picture, m});
   while (!list.empty()) {
     DrawItem item = list.back();
     list.pop_back();
     budget.Spend();
-    item.picture->draw(item.matrix, list);
+    item.picture->draw(item.matrix, list, painter);
   }
 }

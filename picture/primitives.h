@@ -1,7 +1,8 @@
 // Pictures: the values of the picture type. A picture is a tree of nodes -- three primitives (a
 // filled triangle, a line, an axis-aligned ellipse) and four structural nodes (two pictures
 // together, a moved, a turned and a scaled picture) -- that is drawn only at the end of a frame,
-// walking the tree with a 3 x 3 row-vector transform into the fillers' current target. Pictures
+// walking the tree with a 3 x 3 row-vector transform and handing the transformed primitives to a
+// painter (the MetaGram's paints with the fillers). Pictures
 // never change once made, so a copy shares the tree: nodes are reference counted and come from
 // the program's pool (no allocation per node once the pool has grown). Coordinates are target
 // pixels, x to the right, y downward. A none picture (null) is a valid, empty picture.
@@ -71,6 +72,14 @@ class PicturePtr {
 };
 
 
+// Where primitives go, in target pixels, with the colour they add: triangles and ellipses get the
+// low byte of the colour's magnitude in each of the three low bytes, lines the colour itself.
+struct mg_Painter {
+  void (*face)(Vertex2 a, Vertex2 b, Vertex2 c, int32_t colour);
+  void (*line)(Vertex2 a, Vertex2 b, int32_t colour);
+  void (*ellipse)(Vertex2 centre, int32_t rx, int32_t ry, int32_t colour);
+};
+
 struct DrawItem {
   const Picture* picture;
   Matrix3 matrix;
@@ -82,9 +91,9 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Draws a primitive into the fillers' target with the transform m; a structural node instead
-  // puts its children on the list with their transforms, the first to draw last.
-  virtual void draw(const Matrix3& m, DrawList& list) const = 0;
+  // Paints a primitive with the transform m; a structural node instead puts its children on the
+  // list with their transforms, the first to draw last.
+  virtual void draw(const Matrix3& m, DrawList& list, const mg_Painter& painter) const = 0;
   // The tree in prefix form: "(face 0,0 10,0 0,10)", "(move <child> 2,3)", "none".
   virtual std::string Dump() const = 0;
 
@@ -162,6 +171,6 @@ struct Runtime {
   DrawList drawList;
 };
 
-// Draws picture into the fillers' current target (rnd_SetTarget) with the transform m, primitives
-// in the tree's order (a pair's first picture before its second). list is working memory.
-void mg_Draw(const Picture* picture, const Matrix3& m, DrawList& list, mg_Budget& budget);
+// Paints picture with the transform m, primitives in the tree's order (a pair's first picture
+// before its second), in the colour mg_Colour. list is working memory.
+void mg_Draw(const Picture* picture, const Matrix3& m, DrawList& list, mg_Budget& budget, const mg_Painter& painter);

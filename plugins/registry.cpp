@@ -3,8 +3,8 @@
 #include <array>
 
 #include "core/params.h"
-#include "picture/metagram.h"
 #include "plugins/image/loop.h"
+#include "plugins/image/metagram.h"
 #include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
 #include "plugins/image/screen.h"

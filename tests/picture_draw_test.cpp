@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/metagram.h"
+#include "plugins/image/metagram.h"
 #include "platform/bitmap.h"
 #include "render3d/fill.h"
 #include "tests/harness.h"
@@ -26,7 +26,8 @@ Pixels8 Drawn(const std::string& body, int32_t width, int32_t height, int32_t co
   Compiled compiled = CompileBody(body);
   EXPECT_EQ(compiled.error, "") << body;
   Pixels8 pixels(size_t(width) * size_t(height), background);
-  Bitmap bitmap{width, height, pixels.data()};
+  Bitmap bitmap;
+  bitmap.width = width, bitmap.height = height, bitmap.pixels = pixels.data();
   mg_Reset(compiled.program->variables.get());
   mg_Run(*compiled.program, colour, bitmap);
   return pixels;

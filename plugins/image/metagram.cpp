@@ -1,4 +1,4 @@
-#include "picture/metagram.h"
+#include "plugins/image/metagram.h"
 
 #include <string>
 
@@ -7,6 +7,19 @@
 #include "platform/bitmap.h"
 #include "platform/fatal.h"
 #include "render3d/fill.h"
+
+namespace {
+
+FillCorner Corner(Vertex2 v) { return {v.x, v.y, 0}; }
+
+// Pictures are painted with the fillers, additively, into their current target.
+void Face(Vertex2 a, Vertex2 b, Vertex2 c, int32_t colour) { fill_FlatAdd(Corner(a), Corner(b), Corner(c), colour); }
+void Line(Vertex2 a, Vertex2 b, int32_t colour) { fill_Line(Corner(a), Corner(b), colour); }
+void Ellipse(Vertex2 centre, int32_t rx, int32_t ry, int32_t colour) { fill_Ellipse(Corner(centre), rx, ry, colour); }
+
+constexpr mg_Painter kFillers = {Face, Line, Ellipse};
+
+}  // namespace
 
 MetaGram::MetaGram(Definition& built) : Stream(built), program_(std::make_unique<Program>()) {
   std::optional<std::string> given = lst_FindString(built, " mg=");
@@ -37,6 +50,6 @@ Bitmap& mg_Run(Program& program, int32_t colour, Bitmap& bitmap) {
   PicturePtr picture = program.out->getPicture();
   mg_Colour = colour;
   Runtime& runtime = *program.runtime;
-  if (picture) mg_Draw(picture.get(), Matrix3(), runtime.drawList, runtime.budget);
+  if (picture) mg_Draw(picture.get(), Matrix3(), runtime.drawList, runtime.budget, kFillers);
   return bitmap;
 }
