@@ -2,10 +2,10 @@
 // filled triangle, a line, an axis-aligned ellipse) and four structural nodes (two pictures
 // together, a moved, a turned and a scaled picture) -- that is drawn only at the end of a frame,
 // walking the tree with a 3 x 3 row-vector transform and handing the transformed primitives to a
-// painter (the MetaGram's paints with the fillers). Pictures
-// never change once made, so a copy shares the tree: nodes are reference counted and come from
-// the program's pool (no allocation per node once the pool has grown). Coordinates are target
-// pixels, x to the right, y downward. A none picture (null) is a valid, empty picture.
+// painter (the MetaGram's paints with the fillers). Pictures never change once made, so a copy
+// shares the tree: nodes are reference counted and come from the program's pool (no allocation
+// per node once the pool has grown). Coordinates are target pixels, x to the right, y downward.
+// A none picture (null) is a valid, empty picture.
 #pragma once
 
 #include <array>
@@ -70,7 +70,6 @@ class PicturePtr {
  private:
   Picture* picture_ = nullptr;
 };
-
 
 // Where primitives go, in target pixels, with the colour they add: triangles and ellipses get the
 // low byte of the colour's magnitude in each of the three low bytes, lines the colour itself.
