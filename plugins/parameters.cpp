@@ -29,7 +29,11 @@ constexpr reg_Param kMixer[] = {
 constexpr reg_Param kShift[] = {{"in", K::Stream}, {"tex", K::Stream}, {"type", K::Value}, {"x1", K::Value},
                                 {"x2", K::Value},  {"y1", K::Value},   {"y2", K::Value}};
 
-constexpr std::array<TypeParams, 10> kTable = {{
+// A picture script's float variables are parameters too: the names the script declares, read when
+// the plug-in is built.
+constexpr reg_Param kMetaGram[] = {{"mg", K::Text}, {"in", K::Stream}, {"col", K::Value}};
+
+constexpr std::array<TypeParams, 11> kTable = {{
     {"loop", kLoop},
     {"texture", kTexture},
     {"screen", kScreen},
@@ -40,6 +44,7 @@ constexpr std::array<TypeParams, 10> kTable = {{
     {"window", kWindow},
     {"mixer", kMixer},
     {"shift", kShift},
+    {"metagram", kMetaGram},
 }};
 
 constexpr std::array<std::string_view, 8> kKindNames = {

@@ -4,6 +4,7 @@
 
 #include "core/params.h"
 #include "plugins/image/loop.h"
+#include "plugins/image/metagram.h"
 #include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
 #include "plugins/image/screen.h"
@@ -38,7 +39,7 @@ constexpr std::array<plg_Type, 20> kTypes = {{
     {"selector", nullptr},
     {"blender", nullptr},
     {"shift", Construct<Shift>},
-    {"metagram", nullptr},
+    {"metagram", Construct<MetaGram>},
     {"cache", nullptr},
     {"scene", nullptr},
 }};
