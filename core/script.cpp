@@ -115,6 +115,7 @@ std::unique_ptr<Definition> CompileSection(std::string_view name, std::unique_pt
     } else if (statement.find(';') != std::string::npos) {
       list = plg_ParseStatement(statement, std::move(list));
       list->line = first;
+      list->script = scriptPath;
       statement.clear();
     }
   }

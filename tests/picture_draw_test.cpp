@@ -157,23 +157,10 @@ TEST(PictureDraw, DeepPicturesDrawWithoutRecursion) {
 
 // ---- The MetaGram plug-in -----------------------------------------------------------------------
 
-// Enters a directory for the life of the guard: MetaGram reads the script file from where it runs.
-class InDirectory {
- public:
-  explicit InDirectory(const std::filesystem::path& path) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~InDirectory() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
-
 class MetaGramTest : public testing::Test {
  protected:
-  // The section under test, with fakes behind canvas, c and speed, and the picture scripts.
-  MetaGramTest() : here_(scripts_.path()) {}
-  void Scripts(const std::string& text) { scripts_.Write("tarnu.plg", text); }
+  // The picture scripts stand in the same file as the section under test, after it.
+  void Scripts(const std::string& text) { scripts_ = text; }
   std::string BuildError(Harness& harness, const std::string& label) {
     try {
       harness.Get(label);
@@ -182,13 +169,12 @@ class MetaGramTest : public testing::Test {
     }
     return "";
   }
-  TempDir scripts_;
-  InDirectory here_;
+  std::string scripts_;
 };
 
 TEST_F(MetaGramTest, AScriptThatNeverAssignsOutLeavesTheInputAsItWas) {
   Scripts("idle\n{ float x; x = 1; }\n};\n");
-  Harness harness("m = metagram(mg=idle,in=canvas);\ncanvas = fork();\n");
+  Harness harness("m = metagram(mg=idle,in=canvas);\ncanvas = fork();\n", scripts_);
   FakeStream* canvas = harness.InjectStream("canvas", 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
   Bitmap* frame = harness.Request("m", 4, 2);
   EXPECT_EQ(frame, canvas->picture());
@@ -198,7 +184,7 @@ TEST_F(MetaGramTest, AScriptThatNeverAssignsOutLeavesTheInputAsItWas) {
 TEST_F(MetaGramTest, DrawsOutOntoTheInputInTheColourOfCol) {
   Scripts("half\n{ out = [[0,0],[w,0],[0,h]] + [[0,1],[w,1]]; }\n};\n");
   Harness harness("m = metagram(mg=half,in=canvas,col=c);\nd = metagram(mg=half,in=canvas);\n"
-                  "canvas = fork();\nc = fork();\n");
+                  "canvas = fork();\nc = fork();\n", scripts_);
   harness.InjectStream("canvas", 8, 8, std::vector<uint8_t>(64, 100));
   FakeValue* colour = harness.InjectValue("c", -64.7f);
   {
@@ -222,7 +208,7 @@ TEST_F(MetaGramTest, DrawsOutOntoTheInputInTheColourOfCol) {
 
 TEST_F(MetaGramTest, FloatVariablesFollowTheirParametersEveryFrame) {
   Scripts("bound\n{ float speed, other, Mixed, seen; seen = speed + other * 10 + Mixed * 100; }\n};\n");
-  Harness harness("m = metagram(mg=bound,speed=osc,mixed=2);\nosc = fork();\n");
+  Harness harness("m = metagram(mg=bound,speed=osc,mixed=2);\nosc = fork();\n", scripts_);
   FakeValue* osc = harness.InjectValue("osc", 3);
   auto* metagram = dynamic_cast<MetaGram*>(harness.Get("m"));
   ASSERT_NE(metagram, nullptr);
@@ -238,7 +224,7 @@ TEST_F(MetaGramTest, FloatVariablesFollowTheirParametersEveryFrame) {
 
 TEST_F(MetaGramTest, WidthAndHeightFollowTheInput) {
   Scripts("size\n{ float ww, hh; ww = w; hh = h; }\n};\n");
-  Harness harness("m = metagram(mg=size,in=canvas,w=9);\ncanvas = fork();\n");
+  Harness harness("m = metagram(mg=size,in=canvas,w=9);\ncanvas = fork();\n", scripts_);
   FakeStream* canvas = harness.InjectStream("canvas", 8, 8, {});
   auto* metagram = dynamic_cast<MetaGram*>(harness.Get("m"));
   harness.Request("m", 8, 8);
@@ -253,7 +239,7 @@ TEST_F(MetaGramTest, WidthAndHeightFollowTheInput) {
 
 TEST_F(MetaGramTest, ErrorsWhileBuilding) {
   Scripts("bad\n{ float s[1], x; x = s; }\n};\nworse\n{ float x = 1; }\n};\n");
-  Harness harness("a = metagram(mg=nothing);\nb = metagram();\nc = metagram(mg=bad);\nd = metagram(mg=worse);\n");
+  Harness harness("a = metagram(mg=nothing);\nb = metagram();\nc = metagram(mg=bad);\nd = metagram(mg=worse);\n", scripts_);
   EXPECT_EQ(BuildError(harness, "a"), "-> Error: script nothing not found or error !\n");
   // Without mg= the name is whatever the last string parameter read left in the shared buffer.
   EXPECT_TRUE(BuildError(harness, "b").starts_with("-> Error: script "));
@@ -263,7 +249,7 @@ TEST_F(MetaGramTest, ErrorsWhileBuilding) {
 
 TEST_F(MetaGramTest, ARunTimeErrorInALaterFrameEndsThatFrame) {
   Scripts("later\n{ float t, s[1], x; if (t > 1) x = s; }\n};\n");
-  Harness harness("m = metagram(mg=later,t=clock);\nclock = fork();\n");
+  Harness harness("m = metagram(mg=later,t=clock);\nclock = fork();\n", scripts_);
   FakeValue* clock = harness.InjectValue("clock", 0);
   harness.Request("m", 4, 4);
   clock->value = 2;

@@ -25,7 +25,7 @@ MetaGram::MetaGram(Definition& built) : Stream(built), program_(std::make_unique
   std::optional<std::string> given = lst_FindString(built, " mg=");
   // Copied at once: the next string read would overwrite the shared buffer.
   std::string name = given ? *given : std::string(lst_GetString(built, " mg="));
-  if (given) mg_Compile(*program_, name);
+  if (given) mg_Compile(*program_, name, built.script.c_str());
   mg_Bind(program_->variables.get(), built);
   if (!program_->root) plg_BuildError("script %s not found or error", name.c_str());
   in_ = lst_GetStream(built, " in=");
