@@ -93,7 +93,7 @@ const Images& TheImages() {
 
 void Report(benchmark::State& state, const Mix& mix) {
   state.counters["px/s"] = benchmark::Counter(double(state.iterations()) * mix.area, benchmark::Counter::kIsRate);
-  state.counters["ns/tri"] = benchmark::Counter(double(state.iterations()) * double(mix.triangles.size()) * 1e-9,
+  state.counters["ns/tri"] = benchmark::Counter(double(state.iterations()) * double(mix.triangles.size()),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -237,7 +237,7 @@ const Lines& TheLines(int32_t width, int32_t height) {
 
 void ReportLines(benchmark::State& state, const Lines& lines) {
   state.counters["px/s"] = benchmark::Counter(double(state.iterations()) * lines.pixels, benchmark::Counter::kIsRate);
-  state.counters["ns/line"] = benchmark::Counter(double(state.iterations()) * double(lines.ends.size() / 2) * 1e-9,
+  state.counters["ns/line"] = benchmark::Counter(double(state.iterations()) * double(lines.ends.size() / 2),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
