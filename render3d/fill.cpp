@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "render3d/fixed16.h"
@@ -113,10 +114,31 @@ struct TexelPair {  // texture u, v; environment u, v
 // ---- Pixel operations -------------------------------------------------------------------------
 // Each maps the target pixel and the span's accumulators to the new pixel.
 
+// Sets n >= 1 bytes: short runs with a few overlapping word stores (the spans of small triangles
+// are a few pixels long, too short to be worth a call), long ones through memset.
+void SetBytes(uint8_t* p, size_t n, uint8_t value) {
+  if (n >= 64) {
+    std::memset(p, value, n);
+    return;
+  }
+  uint64_t word = 0x0101010101010101u * value;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    uint32_t half = uint32_t(word);
+    std::memcpy(p, &half, 4);
+    std::memcpy(p + n - 4, &half, 4);
+  } else {
+    p[0] = p[n - 1] = p[n / 2] = value;
+  }
+}
+
 struct Fill {
   using Layout = NoAttributes;
   uint8_t colour;
   uint8_t operator()(uint8_t, const Layout&) const { return colour; }
+  void Store(uint8_t* p, size_t n) const { SetBytes(p, n, colour); }  // the same, a run at once
 };
 
 struct AddColour {
@@ -192,13 +214,18 @@ struct AddEnvironment {  // no bump table, any mode
 
 // ---- Walkers ----------------------------------------------------------------------------------
 
-// The one pixel loop: pixels first..last of a row, already clipped.
+// The one pixel loop: pixels first..last of a row, already clipped. The operation is a local copy:
+// a byte store may alias anything, and the image pointers should stay in registers.
 template <class Op>
-void RunSpan(uint8_t* row, int64_t first, int64_t last, const Op& op, typename Op::Layout a) {
-  uint8_t* const end = row + last + 1;
-  for (uint8_t* p = row + first; p != end; ++p) {
-    *p = op(*p, a);
-    a.Step();
+void RunSpan(uint8_t* row, int64_t first, int64_t last, const Op op, typename Op::Layout a) {
+  if constexpr (requires { op.Store(row, size_t(1)); }) {
+    op.Store(row + first, size_t(last - first + 1));
+  } else {
+    uint8_t* const end = row + last + 1;
+    for (uint8_t* p = row + first; p != end; ++p) {
+      *p = op(*p, a);
+      a.Step();
+    }
   }
 }
 
@@ -207,10 +234,12 @@ void RunSpan(uint8_t* row, int64_t first, int64_t last, const Op& op, typename O
 // only the textured-and-shaded and the bump filler put a pixel at column 0 for a span ending there.
 enum class SpanRule { kInside, kAny };
 
+// A corner as the walk sees it. Left uninitialised: the fillers set every field before the walk,
+// and clearing it on every call costs a small triangle a tenth of its time.
 template <int N>
 struct Vertex {
-  int64_t x = 0, y = 0;
-  std::array<int64_t, N> a{};  // the interpolated attributes, in the Layout's order
+  int64_t x, y;
+  std::array<int64_t, N> a;  // the interpolated attributes, in the Layout's order
 };
 
 // One edge walker: x and the attributes in 16.16, with their steps per row.
@@ -225,9 +254,12 @@ struct Edge {
   }
   // Slopes towards another corner; an edge of no height is never walked and keeps none.
   void AimAt(const Vertex<N>& from, const Vertex<N>& to) {
+    dx = {};
+    da = {};
+    if (to.y == from.y) return;
     int64_t rows = to.y - from.y;
-    dx = rows ? Fixed16::Slope(from.x, to.x, rows) : Fixed16{};
-    for (int k = 0; k < N; k++) da[k] = rows ? Fixed16::Slope(from.a[k], to.a[k], rows) : Fixed16{};
+    dx = Fixed16::Slope(from.x, to.x, rows);
+    for (int k = 0; k < N; k++) da[k] = Fixed16::Slope(from.a[k], to.a[k], rows);
   }
   void Step() {
     x += dx;
@@ -289,13 +321,14 @@ void WalkRows(const Op& op, const RenderTarget& t, int64_t y, int64_t stop, Edge
 // compare-and-swaps; the long edge runs top to bottom, the short one top to middle and then on
 // to the bottom. The bottom row is never drawn.
 template <SpanRule kRule, class Op, int N = Op::Layout::kAttributes>
-void DrawTriangle(const RenderTarget& t, const Op& op, std::array<Vertex<N>, 3> v) {
-  if (v[0].y > v[1].y) std::swap(v[0], v[1]);
-  if (v[1].y > v[2].y) std::swap(v[1], v[2]);
-  if (v[0].y > v[1].y) std::swap(v[0], v[1]);
-  const Vertex<N>& top = v[0];
-  const Vertex<N>& middle = v[1];
-  const Vertex<N>& bottom = v[2];
+void DrawTriangle(const RenderTarget& t, const Op& op, const std::array<Vertex<N>, 3>& corners) {
+  const Vertex<N>* v[3] = {&corners[0], &corners[1], &corners[2]};
+  if (v[0]->y > v[1]->y) std::swap(v[0], v[1]);
+  if (v[1]->y > v[2]->y) std::swap(v[1], v[2]);
+  if (v[0]->y > v[1]->y) std::swap(v[0], v[1]);
+  const Vertex<N>& top = *v[0];
+  const Vertex<N>& middle = *v[1];
+  const Vertex<N>& bottom = *v[2];
   if (bottom.y <= 0 || top.y >= t.height) return;
   Edge<N> longer, shorter;
   longer.StartAt(top);
