@@ -35,6 +35,10 @@ Bitmap* bmp_FromPng(const PngImage& image) {
       intensity[i] = IndexedIntensity(image.palette[i][0], image.palette[i][1], image.palette[i][2]);
     Convert(image, *bitmap, [&](const uint8_t* p) { return intensity[p[0]]; });
   } else if (image.colourFlag) {
+    if (png_BytesPerPixel(image) < 3 * sample) {  // no three samples to a pixel: nothing to weigh
+      bmp_Destroy(bitmap);
+      return nullptr;
+    }
     Convert(image, *bitmap, [&](const uint8_t* p) { return TruecolourIntensity(p[0], p[sample], p[2 * sample]); });
   } else {
     Convert(image, *bitmap, [](const uint8_t* p) { return p[0]; });

@@ -347,8 +347,10 @@ int Decoder::AtEnd() {
 // IHDR -> width height (u32) depth colour-type compression filter interlace (bytes)
 // The colour type's bits 0, 1 and 2 are the palette, colour and alpha flags, from which the
 // channels follow; they also decode the types the PNG standard leaves unused (1, 5, 7), whose
-// pictures then have one or two channels. Depths below 8 are refused for truecolour and for grey or
-// truecolour with alpha (types 2, 4, 6); indexed also takes depth 16.
+// pictures then have one or two channels. Depths below 8 are refused for grey with alpha (type 4)
+// and for every type whose bits make it truecolour (colour without palette: 2, 6, and the undefined
+// types with those bits), whose three samples a pixel of one small sample could not hold; indexed
+// also takes depth 16.
 int Decoder::OnHeader() {
   if (chunkLength_ <= 12) return png_Refused;
   if (int result = ReadChunkData(13); result != png_Ok) return result;
@@ -358,7 +360,8 @@ int Decoder::OnHeader() {
   uint8_t depth = buffer_[8], colourType = buffer_[9];
   if (buffer_[10] != 0 || buffer_[11] != 0 || buffer_[12] > 1) return png_Refused;
   bool depthKnown = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-  bool deepOnly = colourType == 2 || colourType == 4 || colourType == 6;
+  bool truecolour = (colourType & 2) != 0 && (colourType & 1) == 0;
+  bool deepOnly = truecolour || colourType == 4;
   if (!depthKnown || (depth < 8 && deepOnly)) return png_Refused;
   image.bitDepth = depth;
   image.paletteFlag = colourType & 1;

@@ -640,6 +640,10 @@ void fill_Ellipse(const FillCorner& centre, int32_t rx, int32_t ry, int32_t colo
   if (!Drawable(t) || !CentreFits(centre)) return;
   int64_t a = std::clamp(rx, -kRadiusLimit, kRadiusLimit), b = std::clamp(ry, -kRadiusLimit, kRadiusLimit);
   uint8_t c = uint8_t(colour);
+  // An ellipse wholly beside the target draws nothing: skip the walk of its rows (up to the limit).
+  double left = double(centre.x) - double(std::abs(a)) - 1, right = double(centre.x) + double(std::abs(a)) + 1;
+  double top = double(centre.y) - double(std::abs(b)) - 1, bottom = double(centre.y) + double(std::abs(b)) + 1;
+  if (right < 0 || bottom < 0 || left >= t.width || top >= t.height) return;
   // Midpoint ellipse in integers (64 bits hold every term for radii up to the limit). Region 1
   // steps x and draws a row pair each time y is about to move; region 2 steps y, one row each.
   int64_t a2 = a * a, b2 = b * b;

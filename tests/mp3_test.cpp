@@ -99,6 +99,25 @@ const BadFileCase kBadFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Mp3, BadFileTest, testing::ValuesIn(kBadFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An Info header that claims billions of frames makes libmpg123 search for half a minute; such a
+// header is ignored, and the file still decodes.
+TEST(Mp3, DamagedFrameCountIsIgnored) {
+  TempDir dir;
+  std::string good = MakeMp3(44100, 2, 0.2);
+  std::string bad = good;
+  size_t tag = bad.find("Info");
+  if (tag == std::string::npos) tag = bad.find("Xing");
+  ASSERT_NE(tag, std::string::npos);
+  ASSERT_TRUE(bad[tag + 7] & 1) << "the header has a frame count";
+  bad.replace(tag + 8, 4, "\xff\xff\xff\xfa");
+  std::string goodPath = dir.Write("good.mp3", good).string(), badPath = dir.Write("bad.mp3", bad).string();
+  EXPECT_TRUE(mp3_InfoFramePlausible(goodPath.c_str()));
+  EXPECT_FALSE(mp3_InfoFramePlausible(badPath.c_str()));
+  mp3_Sound sound;
+  EXPECT_EQ(mp3_Decode(badPath.c_str(), sound), std::nullopt);
+  EXPECT_GE(sound.size(), size_t(kBytesPerSecond / 5));
+}
+
 class PlayerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }

@@ -384,6 +384,8 @@ std::vector<ResultCase> ResultCases() {
       {"TruecolourDepth4", Png({PngHeader(2, 2, 4, 2), rgbIdat, kIend}), png_Refused},
       {"GreyAlphaDepth2", Png({PngHeader(2, 2, 2, 4), rgbIdat, kIend}), png_Refused},
       {"RgbaDepth1", Png({PngHeader(2, 2, 1, 6), rgbIdat, kIend}), png_Refused},
+      // An undefined type whose bits say truecolour (colour 2, no palette 1) is truecolour there too.
+      {"TruecolourBitsDepth1", Png({PngHeader(8, 3, 1, 0x7a), rgbIdat, kIend}), png_Refused},
       {"Depth3", Png({PngHeader(2, 2, 3, 0), rgbIdat, kIend}), png_Refused},
       {"Depth32", Png({PngHeader(2, 2, 32, 2), rgbIdat, kIend}), png_Refused},
       {"CompressionMethod1", Png({WithByteChanged(kRgbHeader, 8 + 10, 1), rgbIdat, kIend}), png_Refused},
