@@ -61,13 +61,13 @@ struct PackedTexel {
 // and how they become accumulators along a span. Start takes the integer parts at the span's two
 // ends, its length n > 0 and how many pixels the span is entered past its left end.
 struct NoAttributes {
-  static constexpr int kAttributes = 0;
+  [[maybe_unused]] static constexpr int kAttributes = 0;  // read through Op::Layout only
   void Start(const int64_t*, const int64_t*, int64_t, uint32_t) {}
   void Step() {}
 };
 
 struct Shade {  // intensity
-  static constexpr int kAttributes = 1;
+  [[maybe_unused]] static constexpr int kAttributes = 1;  // read through Op::Layout only
   SpanIntensity i;
   void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
     i = SpanIntensity::Across(l[0], r[0], n, skip);
@@ -76,7 +76,7 @@ struct Shade {  // intensity
 };
 
 struct Texel {  // u, v
-  static constexpr int kAttributes = 2;
+  [[maybe_unused]] static constexpr int kAttributes = 2;  // read through Op::Layout only
   PackedTexel t;
   void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
     t = PackedTexel::Across(l[0], l[1], r[0], r[1], n, skip);
@@ -85,7 +85,7 @@ struct Texel {  // u, v
 };
 
 struct ShadedTexel {  // u, v, intensity
-  static constexpr int kAttributes = 3;
+  [[maybe_unused]] static constexpr int kAttributes = 3;  // read through Op::Layout only
   PackedTexel t;
   SpanIntensity i;
   void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
@@ -99,7 +99,7 @@ struct ShadedTexel {  // u, v, intensity
 };
 
 struct TexelPair {  // texture u, v; environment u, v
-  static constexpr int kAttributes = 4;
+  [[maybe_unused]] static constexpr int kAttributes = 4;  // read through Op::Layout only
   PackedTexel t, e;
   void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
     t = PackedTexel::Across(l[0], l[1], r[0], r[1], n, skip);
