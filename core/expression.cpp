@@ -1,4 +1,4 @@
-// Expression lexer, parser and node classes. Sections: tokens and lexer; node classes; parser.
+// Expression lexer, parser and node classes. Sections: tokens and lexer; leaves; operators; parser.
 #include "core/expression.h"
 
 #include <algorithm>
@@ -100,7 +100,7 @@ struct Lexer {
   }
 };
 
-// ---- Node classes -----------------------------------------------------------------------------
+// ---- Leaves -----------------------------------------------------------------------------------
 
 bool IsTrue(float value) { return num_Trunc(value) != 0; }
 float Truth(bool value) { return value ? 1.f : 0.f; }
@@ -132,161 +132,121 @@ class cIdentifier : public cExpression {
 
 using Node = std::unique_ptr<cExpression>;
 
-class cUnary : public cExpression {
- public:
-  explicit cUnary(Node operand) : operand_(std::move(operand)) {}
+// ---- Operators --------------------------------------------------------------------------------
 
- protected:
-  Node operand_;
-};
-
-// One-operand nodes differ only in their function of x: Op gives it and its name.
-template <class Op>
-class cUnaryOp : public cUnary {
- public:
-  using cUnary::cUnary;
-  float Evaluate() const override { return Op::Apply(operand_->Evaluate()); }
-  std::string Dump() const override { return std::string("(") + Op::kName + " " + operand_->Dump() + ")"; }
-};
-
-struct NegateOp { static constexpr const char* kName = "neg"; static float Apply(float x) { return -x; } };
-struct NotOp { static constexpr const char* kName = "!"; static float Apply(float x) { return Truth(!IsTrue(x)); } };
-struct SinOp { static constexpr const char* kName = "sin"; static float Apply(float x) { return float(std::sin(double(x))); } };
-struct CosOp { static constexpr const char* kName = "cos"; static float Apply(float x) { return float(std::cos(double(x))); } };
-struct LogOp { static constexpr const char* kName = "log"; static float Apply(float x) { return float(std::log(double(x))); } };
-
-using cUnMinus = cUnaryOp<NegateOp>;
-using cNot = cUnaryOp<NotOp>;
-using cSinus = cUnaryOp<SinOp>;
-using cCosinus = cUnaryOp<CosOp>;
-using cLogarithm = cUnaryOp<LogOp>;
-
-class cBinary : public cExpression {
- public:
-  cBinary(Node left, Node right) : left_(std::move(left)), right_(std::move(right)) {}
-
- protected:
-  Node left_, right_;
-};
-
-// Two-operand nodes: Op::Apply gets both operands and evaluates them itself, a before b unless it
-// says otherwise (the power evaluates b first; and/or skip b when a decides).
-template <class Op>
-class cBinaryOp : public cBinary {
- public:
-  using cBinary::cBinary;
-  float Evaluate() const override { return Op::Apply(*left_, *right_); }
-  std::string Dump() const override {
-    return std::string("(") + Op::kName + " " + left_->Dump() + " " + right_->Dump() + ")";
-  }
-};
-
-// Evaluates a, then b, then combines them.
-template <class Combine>
-float InOrder(const cExpression& a, const cExpression& b, Combine combine) {
+// Evaluates a, then b, then combines their values.
+template <float (*Combine)(float, float)>
+float InOrder(const cExpression& a, const cExpression& b) {
   float x = a.Evaluate();
   float y = b.Evaluate();
-  return combine(x, y);
+  return Combine(x, y);
 }
 
-struct PlusOp { static constexpr const char* kName = "+";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return x + y; }); } };
-struct MinusOp { static constexpr const char* kName = "-";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return x - y; }); } };
-struct MultiplyOp { static constexpr const char* kName = "*";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return x * y; }); } };
-struct DivideOp { static constexpr const char* kName = "/";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return x / y; }); } };
-// Integer remainder of the truncated operands, with the sign of a; a divisor of 0 (or -1, whose
+float Add(float x, float y) { return x + y; }
+float Subtract(float x, float y) { return x - y; }
+float Multiply(float x, float y) { return x * y; }
+float Divide(float x, float y) { return x / y; }
+// Integer remainder of the truncated operands, with the sign of x; a divisor of 0 (or -1, whose
 // quotient may not fit) gives 0.
-struct ModuloOp { static constexpr const char* kName = "%";
-  static float Apply(const cExpression& a, const cExpression& b) {
-    return InOrder(a, b, [](float x, float y) {
-      int32_t n = num_Trunc(x), d = num_Trunc(y);
-      return (d == 0 || d == -1) ? 0.f : float(n % d);
-    });
-  } };
+float Remainder(float x, float y) {
+  int32_t n = num_Trunc(x), d = num_Trunc(y);
+  return (d == 0 || d == -1) ? 0.f : float(n % d);
+}
+float Equal(float x, float y) { return Truth(x == y); }
+float Less(float x, float y) { return Truth(x < y); }
+float Greater(float x, float y) { return Truth(x > y); }
+float LessEqual(float x, float y) { return Truth(x <= y); }
+float GreaterEqual(float x, float y) { return Truth(x >= y); }
 // exp(b * ln a) in double precision; b is evaluated first.
-struct PowerOp { static constexpr const char* kName = "^";
-  static float Apply(const cExpression& a, const cExpression& b) {
-    float y = b.Evaluate();
-    float x = a.Evaluate();
-    return float(std::exp(double(y) * std::log(double(x))));
-  } };
-struct AndOp { static constexpr const char* kName = "&";
-  static float Apply(const cExpression& a, const cExpression& b) { return Truth(IsTrue(a.Evaluate()) && IsTrue(b.Evaluate())); } };
-struct OrOp { static constexpr const char* kName = "|";
-  static float Apply(const cExpression& a, const cExpression& b) { return Truth(IsTrue(a.Evaluate()) || IsTrue(b.Evaluate())); } };
-struct EqualOp { static constexpr const char* kName = "=";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return Truth(x == y); }); } };
-struct LessOp { static constexpr const char* kName = "<";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return Truth(x < y); }); } };
-struct HighOp { static constexpr const char* kName = ">";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return Truth(x > y); }); } };
-struct LEqualOp { static constexpr const char* kName = "<=";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return Truth(x <= y); }); } };
-struct HEqualOp { static constexpr const char* kName = ">=";
-  static float Apply(const cExpression& a, const cExpression& b) { return InOrder(a, b, [](float x, float y) { return Truth(x >= y); }); } };
+float Power(const cExpression& a, const cExpression& b) {
+  float y = b.Evaluate();
+  float x = a.Evaluate();
+  return float(std::exp(double(y) * std::log(double(x))));
+}
+// And and or evaluate b only when a does not decide.
+float And(const cExpression& a, const cExpression& b) { return Truth(IsTrue(a.Evaluate()) && IsTrue(b.Evaluate())); }
+float Or(const cExpression& a, const cExpression& b) { return Truth(IsTrue(a.Evaluate()) || IsTrue(b.Evaluate())); }
 
-using cPlus = cBinaryOp<PlusOp>;
-using cMinus = cBinaryOp<MinusOp>;
-using cMultiply = cBinaryOp<MultiplyOp>;
-using cDivide = cBinaryOp<DivideOp>;
-using cModulo = cBinaryOp<ModuloOp>;
-using cPower = cBinaryOp<PowerOp>;
-using cAnd = cBinaryOp<AndOp>;
-using cOr = cBinaryOp<OrOp>;
-using cEqual = cBinaryOp<EqualOp>;
-using cLess = cBinaryOp<LessOp>;
-using cHigh = cBinaryOp<HighOp>;
-using cLEqual = cBinaryOp<LEqualOp>;
-using cHEqual = cBinaryOp<HEqualOp>;
-
-// ---- Parser -----------------------------------------------------------------------------------
-
-using BinaryMaker = Node (*)(Node, Node);
-using UnaryMaker = Node (*)(Node);
-
-template <class Kind>
-Node MakeBinary(Node left, Node right) { return std::make_unique<Kind>(std::move(left), std::move(right)); }
-template <class Kind>
-Node MakeUnary(Node operand) { return std::make_unique<Kind>(std::move(operand)); }
-
-// Two-operand levels, loosest first: 1 comparison, 2 logic, 3 sum, 4 product.
-struct BinaryRule {
+// A two-operand operator: its token, its level (loosest first: 1 comparison, 2 logic, 3 sum,
+// 4 product), its name in dumps, and how it evaluates its operands.
+struct BinaryOperator {
   Token token;
   int level;
-  BinaryMaker make;
+  const char* name;
+  float (*apply)(const cExpression& a, const cExpression& b);
 };
 
 constexpr int kTightestLevel = 4;
 
-constexpr std::array<BinaryRule, 13> kBinaryRules = {{
-    {Token::Less, 1, MakeBinary<cLess>},        {Token::Greater, 1, MakeBinary<cHigh>},
-    {Token::LessEqual, 1, MakeBinary<cLEqual>}, {Token::GreaterEqual, 1, MakeBinary<cHEqual>},
-    {Token::Equal, 1, MakeBinary<cEqual>},      {Token::And, 2, MakeBinary<cAnd>},
-    {Token::Or, 2, MakeBinary<cOr>},            {Token::Plus, 3, MakeBinary<cPlus>},
-    {Token::Minus, 3, MakeBinary<cMinus>},      {Token::Times, 4, MakeBinary<cMultiply>},
-    {Token::Divide, 4, MakeBinary<cDivide>},    {Token::Modulo, 4, MakeBinary<cModulo>},
-    {Token::Power, 4, MakeBinary<cPower>},
+constexpr std::array<BinaryOperator, 13> kBinaryOperators = {{
+    {Token::Less, 1, "<", InOrder<Less>},
+    {Token::Greater, 1, ">", InOrder<Greater>},
+    {Token::LessEqual, 1, "<=", InOrder<LessEqual>},
+    {Token::GreaterEqual, 1, ">=", InOrder<GreaterEqual>},
+    {Token::Equal, 1, "=", InOrder<Equal>},
+    {Token::And, 2, "&", And},
+    {Token::Or, 2, "|", Or},
+    {Token::Plus, 3, "+", InOrder<Add>},
+    {Token::Minus, 3, "-", InOrder<Subtract>},
+    {Token::Times, 4, "*", InOrder<Multiply>},
+    {Token::Divide, 4, "/", InOrder<Divide>},
+    {Token::Modulo, 4, "%", InOrder<Remainder>},
+    {Token::Power, 4, "^", Power},
 }};
 
-constexpr std::array<std::pair<Token, UnaryMaker>, 5> kPrefixRules = {{
-    {Token::Not, MakeUnary<cNot>}, {Token::Minus, MakeUnary<cUnMinus>}, {Token::Sin, MakeUnary<cSinus>},
-    {Token::Cos, MakeUnary<cCosinus>}, {Token::Log, MakeUnary<cLogarithm>},
+// A one-operand operator, written before its operand.
+struct PrefixOperator {
+  Token token;
+  const char* name;
+  float (*apply)(float x);
+};
+
+constexpr std::array<PrefixOperator, 5> kPrefixOperators = {{
+    {Token::Not, "!", [](float x) { return Truth(!IsTrue(x)); }},
+    {Token::Minus, "neg", [](float x) { return -x; }},
+    {Token::Sin, "sin", [](float x) { return float(std::sin(double(x))); }},
+    {Token::Cos, "cos", [](float x) { return float(std::cos(double(x))); }},
+    {Token::Log, "log", [](float x) { return float(std::log(double(x))); }},
 }};
 
-const BinaryRule* FindBinary(Token token, int level) {
-  for (const BinaryRule& rule : kBinaryRules)
-    if (rule.token == token && rule.level == level) return &rule;
+const BinaryOperator* FindBinary(Token token, int level) {
+  for (const BinaryOperator& op : kBinaryOperators)
+    if (op.token == token && op.level == level) return &op;
   return nullptr;
 }
 
-UnaryMaker FindPrefix(Token token) {
-  for (auto [kind, make] : kPrefixRules)
-    if (kind == token) return make;
+const PrefixOperator* FindPrefix(Token token) {
+  for (const PrefixOperator& op : kPrefixOperators)
+    if (op.token == token) return &op;
   return nullptr;
 }
+
+class cPrefix : public cExpression {
+ public:
+  cPrefix(const PrefixOperator& op, Node operand) : op_(op), operand_(std::move(operand)) {}
+  float Evaluate() const override { return op_.apply(operand_->Evaluate()); }
+  std::string Dump() const override { return std::string("(") + op_.name + " " + operand_->Dump() + ")"; }
+
+ private:
+  const PrefixOperator& op_;
+  Node operand_;
+};
+
+class cBinary : public cExpression {
+ public:
+  cBinary(const BinaryOperator& op, Node left, Node right)
+      : op_(op), left_(std::move(left)), right_(std::move(right)) {}
+  float Evaluate() const override { return op_.apply(*left_, *right_); }
+  std::string Dump() const override {
+    return std::string("(") + op_.name + " " + left_->Dump() + " " + right_->Dump() + ")";
+  }
+
+ private:
+  const BinaryOperator& op_;
+  Node left_, right_;
+};
+
+// ---- Parser -----------------------------------------------------------------------------------
 
 class Parser {
  public:
@@ -317,10 +277,11 @@ class Parser {
   Parsed ParseLevel(int level) {
     if (level > kTightestLevel) return ParsePrefix();
     Parsed left = ParseLevel(level + 1);
-    while (const BinaryRule* rule = FindBinary(lexer_.token, level)) {
+    while (const BinaryOperator* op = FindBinary(lexer_.token, level)) {
       lexer_.Next();
       Parsed right = ParseLevel(level + 1);
-      left = {rule->make(std::move(left.node), std::move(right.node)), Above(std::max(left.height, right.height))};
+      left = {std::make_unique<cBinary>(*op, std::move(left.node), std::move(right.node)),
+              Above(std::max(left.height, right.height))};
     }
     return left;
   }
@@ -334,10 +295,10 @@ class Parser {
   }
 
   Parsed ParsePrefixForm() {
-    if (UnaryMaker make = FindPrefix(lexer_.token)) {
+    if (const PrefixOperator* op = FindPrefix(lexer_.token)) {
       lexer_.Next();
       Parsed operand = ParsePrefix();
-      return {make(std::move(operand.node)), Above(operand.height)};
+      return {std::make_unique<cPrefix>(*op, std::move(operand.node)), Above(operand.height)};
     }
     switch (lexer_.token) {
       case Token::Number: {

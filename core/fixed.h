@@ -5,11 +5,21 @@
 
 #include <cstdint>
 
+#include "core/numbers.h"
+
 struct Fixed8 {
   static constexpr int kFractionBits = 8;
   uint32_t raw = 0;
 
+  static constexpr int64_t kOne = int64_t(1) << kFractionBits;
+
   static constexpr Fixed8 FromRaw(int64_t raw) { return {uint32_t(raw)}; }
+  // Set-up arithmetic on raw 8.8 values in 64 bits, before a walk takes them modulo 2^32.
+  static constexpr int64_t RawOf(int64_t integer) { return integer * kOne; }
+  // Truncated; a value no 32-bit raw holds (not a number, too large) gives INT32_MIN, as num_Trunc.
+  static int64_t RawOf(double value) { return num_Trunc(value * double(kOne)); }
+  // The product of two raw 8.8 values, in 8.8 (the shift rounds toward minus infinity).
+  static constexpr int64_t RawProduct(int64_t a, int64_t b) { return (a * b) >> kFractionBits; }
   constexpr Fixed8& operator+=(Fixed8 step) {
     raw += step.raw;
     return *this;

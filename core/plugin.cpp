@@ -24,10 +24,12 @@ struct RetiredPictures {
 
 class RequestScope {
  public:
+  // Counts the request only once it may go ahead: a constructor that throws has no destructor run.
   RequestScope() {
     if (requestDepth == 0) retired.DestroyAll();
-    if (++requestDepth > PlugIn::kMaxRequestDepth)
+    if (requestDepth >= PlugIn::kMaxRequestDepth)
       plg_RequestError("requests nest too deeply: the graph requests itself without a loop");
+    ++requestDepth;
   }
   ~RequestScope() { --requestDepth; }
 };

@@ -1,10 +1,10 @@
 #include "core/timeline.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/music.h"
 
 namespace {
 
@@ -45,13 +45,12 @@ constexpr std::array kRules = {
 // The fade slows scene '9' from its speed to a stop over 4000 ms, moving tim_Base so that scene
 // time, (now - base) * speed, stays continuous. Once the factor reaches 0 no base keeps scene time
 // where it is, so the scene stays at the slowest speed reached.
-void FadeStep(Timeline& timeline, const tml_Observer& observe) {
+void FadeStep(Timeline& timeline, float now, const tml_Observer& observe) {
   if (!timeline.fadeStarted) {
     timeline.fadeStarted = true;
-    timeline.fadeStart = tim_Now();
+    timeline.fadeStart = now;
     observe(timeline, {tml_Event::Fade});
   }
-  float now = tim_Now();
   float factor = static_cast<float>(1 - (now - timeline.fadeStart) * 0.00025);
   if (factor <= 0) return;
   tim_Base = now - (now - tim_Base) * tim_Speed / factor;
@@ -67,7 +66,7 @@ void SetSpeed(int& stage, const Rule& rule, const Timeline& timeline, const tml_
 
 // Applies every rule whose threshold lies behind the position; returns the key a scene rule asked
 // for (a later rule overrides an earlier one), or 0.
-char ApplyRules(Timeline& timeline, char requested, const tml_Observer& observe) {
+char ApplyRules(Timeline& timeline, float now, char requested, const tml_Observer& observe) {
   for (const Rule& rule : kRules) {
     if (timeline.position <= rule.threshold) continue;
     switch (rule.kind) {
@@ -81,17 +80,18 @@ char ApplyRules(Timeline& timeline, char requested, const tml_Observer& observe)
         SetSpeed(timeline.burst, rule, timeline, observe);
         break;
       case RuleKind::Fade:
-        if (timeline.current == rule.scene && tim_Speed > 0) FadeStep(timeline, observe);
+        if (timeline.current == rule.scene && tim_Speed > 0) FadeStep(timeline, now, observe);
         break;
     }
   }
   return requested;
 }
 
-void SwitchScene(Timeline& timeline, char requested, const tml_HasScene& hasScene, const tml_Observer& observe) {
+void SwitchScene(Timeline& timeline, float now, char requested, const tml_HasScene& hasScene,
+                 const tml_Observer& observe) {
   if (requested) timeline.pending = requested;
   if (!timeline.pending || timeline.pending == timeline.current || !hasScene(timeline.pending)) return;
-  tim_Base = tim_Now();
+  tim_Base = now;
   tim_Speed = 1;
   timeline.current = timeline.pending;
   observe(timeline, {tml_Event::Scene, timeline.current});
@@ -112,19 +112,47 @@ std::string tml_Describe(const tml_Event& event) {
   return text;
 }
 
-bool tml_Step(Timeline& timeline, const tml_HasScene& hasScene, const tml_Observer& observe) {
+int32_t tml_MusicPosition(double now, double playMs) {
+  constexpr double kFramesPerMs = 44.1;
+  return 4 * static_cast<int32_t>(std::floor((now - playMs) * kFramesPerMs));
+}
+
+tml_State tml_Run(double untilMs, double stepMs, const std::function<bool(const tml_State&)>& stop) {
+  float savedBase = tim_Base, savedSpeed = tim_Speed;
+  tim_Base = 0;
+  tim_Speed = 1;
+  tml_State state;
+  auto observe = [&](const Timeline&, const tml_Event& event) {
+    if (event.kind != tml_Event::Play) return;
+    state.playing = true;
+    state.playMs = state.now;
+  };
+  for (int64_t frame = 1; double(state.now) < untilMs; frame++) {
+    state.now = static_cast<float>(double(frame) * stepMs);
+    state.position = state.playing ? tml_MusicPosition(state.now, state.playMs) : 0;
+    state.ended = !tml_Step(state.timeline, state.now, state.position, [](char) { return true; }, observe);
+    if (state.ended || (stop && stop(state))) break;
+  }
+  state.base = tim_Base;
+  state.speed = tim_Speed;
+  tim_Base = savedBase;
+  tim_Speed = savedSpeed;
+  return state;
+}
+
+bool tml_Step(Timeline& timeline, float now, int32_t musicPosition, const tml_HasScene& hasScene,
+              const tml_Observer& observe) {
   char requested = 0;
-  if (timeline.current != '1') timeline.position = mzx_GetPosition();
-  if (timeline.current == '1' && tim_SceneTime() > tml_SilentIntro) {
+  if (timeline.current != '1') timeline.position = musicPosition;
+  if (timeline.current == '1' && tim_SceneTimeAt(now) > tml_SilentIntro) {
     requested = '2';
-    mzx_Play();
     observe(timeline, {tml_Event::Play});
   }
-  requested = ApplyRules(timeline, requested, observe);
+  requested = ApplyRules(timeline, now, requested, observe);
   if (timeline.position > tml_EndOfShow) {
     observe(timeline, {tml_Event::End});
     return false;
   }
-  SwitchScene(timeline, requested, hasScene, observe);
+  SwitchScene(timeline, now, requested, hasScene, observe);
   return true;
 }

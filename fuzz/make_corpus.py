@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the fuzz target's seed corpus: a few tiny PNGs, one of each kind the decoder handles."""
+"""Writes the fuzz targets' seed corpora: a few tiny PNGs, one of each kind the decoder handles;
+archives; scripts; parameter expressions. (The MP3 seeds are small files made once with ffmpeg.)"""
 import os
 import struct
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "png")
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "corpus", "png")
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
@@ -46,9 +48,71 @@ SEEDS = {
     "greyalpha_split.png": (lambda stream: png(header(2, 2, 8, 4), chunk(b"IDAT", stream[:5]), chunk(b"IDAT", stream[5:])))(
         zlib.compress(rows(2, 4))),
     "prefixed_grey4.png": bytes(128) + png(header(3, 3, 4, 0), idat(rows(3, 2), 0)),
+    # Colour types the PNG standard leaves unused: decoded by their palette, colour and alpha bits.
+    "type5_plte.png": png(header(3, 2, 8, 5), chunk(b"PLTE", bytes(range(9))), idat(rows(2, 6))),
+    "type7_depth4.png": png(header(5, 2, 4, 7, 1), idat(rows(1, 1) * 2 + rows(1, 1) * 2 + rows(3, 1) * 2)),
 }
 
-os.makedirs(OUT, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+
+
+def archive(entries):
+    """u32 count; count x (u32 offset, 20-byte zero-ended name); the data."""
+    directory = struct.pack("<I", len(entries))
+    data = b""
+    offset = 4 + 24 * len(entries)
+    for name, body in entries:
+        directory += struct.pack("<I", offset + len(data)) + name.encode().ljust(20, b"\0")
+        data += body
+    return directory + data
+
+
+PALETTE = bytes(i % 64 for i in range(768))
+ARCHIVES = {
+    "small.dat": archive([("p.pal", PALETTE), ("pic.png", SEEDS["grey1.png"]), ("rgb.png", SEEDS["rgb8_ancillary.png"])]),
+    "folders.dat": archive([("map.0/lmap.log", b"1 2 3\n"), ("map.0/o00f000.png", SEEDS["grey1.png"]), ("empty", b"")]),
+    "offset_past_end.dat": struct.pack("<I", 1) + struct.pack("<I", 4000) + b"far".ljust(20, b"\0"),
+}
+
+SHOW = os.path.join(HERE, "..", "demo", "tarnu.plg")
+SCRIPTS = {
+    "one_scene.plg": b"""kolmar.plg -- a title line
+# a comment
+t = texture(in=pic.png);
+osc = oscilator(freq=0.5,amp=128);
+z = zoomer(tex=t,rot=osc,scale=[osc+256]);
+m = mixer(tex=t,in=z,op=4,int=[osc*0.5]);
+output = screen(in=m,xres=16,yres=12,pal=p.pal,shade=[osc%8]);
+}
+intro.plg
+l = loop(in=w);
+w: window(in=l,type=1,w=8,h=6);
+s = shift(in=w,tex=t,x1=3,y2=-2);
+t = texture(in=rgb.png);
+<kolmar.plg>
+output = screen(in=s,xres=8,yres=8,pal=p.pal);
+}
+""",
+}
+
+EXPRESSIONS = {
+    "arithmetic": b"osc*0.5+1-k/2%3^2]",
+    "logic": b"(osc>1)&(k<=2.5)|!fresh=0]",
+    "functions": b"sin(osc)+cos(-k)*log(e+pi)]",
+    "self": b"loopy*2]",
+}
+
+
+def write(folder, seeds):
+    path = os.path.join(HERE, "corpus", folder)
+    os.makedirs(path, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(data)
+
+
+write("png", SEEDS)
+write("archive", ARCHIVES)
+with open(SHOW, "rb") as show:
+    SCRIPTS["show.plg"] = show.read()
+write("script", SCRIPTS)
+write("expression", EXPRESSIONS)

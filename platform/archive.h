@@ -22,6 +22,7 @@ struct dat_FileCloser {
 };
 using dat_File = std::unique_ptr<std::FILE, dat_FileCloser>;
 
+inline constexpr const char* dat_ArchiveFile = "tarnu.dat";
 inline constexpr size_t dat_NameBytes = 20;       // name field, zero byte included
 inline constexpr size_t dat_EntryBytes = 4 + dat_NameBytes;
 

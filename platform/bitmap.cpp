@@ -1,12 +1,11 @@
 #include "platform/bitmap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/fatal.h"
-
-#include "platform/display.h"
 
 Bitmap* bmp_Create(int32_t width, int32_t height) {
   if (width > bmp_MaxSide || height > bmp_MaxSide) {
@@ -15,15 +14,16 @@ Bitmap* bmp_Create(int32_t width, int32_t height) {
     plg_RequestError(message);
   }
   auto* bitmap = new Bitmap;
-  bitmap->surface = scr_CreateSurface(width, height);
-  bitmap->width = bitmap->surface->width;
-  bitmap->height = bitmap->surface->height;
-  bitmap->pixels = bitmap->surface->pixels;
+  bitmap->width = std::max(width, 0);
+  bitmap->height = std::max(height, 0);
+  size_t bytes = size_t(bitmap->width) * size_t(bitmap->height);
+  // One spare byte keeps the address valid (and distinct) for an empty bitmap.
+  bitmap->memory.reset(new (bmp_PixelAlignment) uint8_t[bytes + 1]());
+  bitmap->pixels = bitmap->memory.get();
   return bitmap;
 }
 
 int bmp_Destroy(Bitmap* bitmap) {
-  if (bitmap) scr_DestroySurface(bitmap->surface);
   delete bitmap;
   return 1;
 }

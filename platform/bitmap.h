@@ -1,18 +1,25 @@
 // Bitmap: an 8-bit image whose pixels are intensities 0-255, rows top first with the pitch equal to
-// the width. The pixel memory belongs to a display surface (it stays at one address for the
-// bitmap's life) and starts cleared to 0. A bitmap belongs to the plug-in that created it;
+// the width. A bitmap owns its pixel memory, which starts on a cache line, stays at one address for
+// the bitmap's life and starts cleared to 0. A bitmap belongs to the plug-in that created it;
 // requesters borrow it and never destroy it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
-struct scr_Surface;
+// Pixel memory starts on a cache line, so that the vector loops over a picture never split a
+// load or a store across two lines.
+inline constexpr std::align_val_t bmp_PixelAlignment{64};
 
 struct Bitmap {
+  struct FreePixels {
+    void operator()(uint8_t* pixels) const { ::operator delete[](pixels, bmp_PixelAlignment); }
+  };
   int32_t width = 0;
   int32_t height = 0;
-  uint8_t* pixels = nullptr;
-  scr_Surface* surface = nullptr;
+  uint8_t* pixels = nullptr;  // memory.get()
+  std::unique_ptr<uint8_t[], FreePixels> memory;
 
   uint8_t& at(int32_t x, int32_t y) { return pixels[y * width + x]; }
   uint8_t at(int32_t x, int32_t y) const { return pixels[y * width + x]; }

@@ -14,9 +14,14 @@ float tim_Now();
 // Scene time in seconds: float((tim_Now() - tim_Base) * tim_Speed * 0.001), the products of the
 // two floats in single precision and the product with 0.001 in double.
 float tim_SceneTime();
+// The same for a given reading of tim_Now().
+float tim_SceneTimeAt(float now);
 
 // The real clock: whole milliseconds of the monotonic clock since program start (the default).
 void tim_UseRealClock();
+// Sets the real clock so that it reads ms now and runs on from there (a player that seeks or
+// resumes after a pause); tim_UseRealClock sets it back to the time since program start.
+void tim_SetRealNow(double ms);
 
 // The virtual clock: tim_Now() answers the last value given to tim_SetVirtual (0 at first).
 void tim_UseVirtualClock();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/bitmap.h"
+
 namespace {
 
 // The layer's module-wide state: the installed console, its open flag and the shared palette.
@@ -34,24 +36,11 @@ bool scr_IsOpen() { return consoleOpen; }
 
 int scr_ReadKey() { return backend ? backend->ReadKey() : 0; }
 
-scr_Surface* scr_CreateSurface(int32_t width, int32_t height) {
-  auto* surface = new scr_Surface;
-  surface->width = std::max(width, 0);
-  surface->height = std::max(height, 0);
-  size_t bytes = size_t(surface->width) * size_t(surface->height);
-  // One spare byte keeps the address valid (and distinct) for an empty surface.
-  surface->memory.reset(new (scr_PixelAlignment) uint8_t[bytes + 1]());
-  surface->pixels = surface->memory.get();
-  return surface;
+void scr_Present(const Bitmap& frame) {
+  if (backend) backend->Present(frame, palette);
 }
 
-void scr_DestroySurface(scr_Surface* surface) { delete surface; }
-
-void scr_Present(scr_Surface* surface) {
-  if (backend && surface) backend->Present(surface->pixels, surface->width, surface->height, palette);
-}
-
-void scr_SetPalette(const uint32_t* entries, scr_Surface*) {
+void scr_SetPalette(const uint32_t* entries) {
   std::copy_n(entries, palette.size(), palette.begin());
 }
 

@@ -5,6 +5,27 @@
 
 #include "platform/display.h"
 
+namespace {
+
+// The message as it goes into its one line: a control character (a name read from a damaged file
+// may hold line feeds) is written as \xNN.
+std::string OneLine(const char* message) {
+  std::string line;
+  for (const char* c = message; *c; c++) {
+    auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      line += *c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += escaped;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
 FatalError::FatalError(std::string line, int status, std::string message)
     : std::runtime_error(std::move(line)), status_(status), message_(std::move(message)) {}
 
@@ -14,11 +35,13 @@ void plg_BuildError(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  throw FatalError("-> Error: " + std::string(message) + " !\n", 1, message);
+  std::string line = OneLine(message);
+  throw FatalError("-> Error: " + line + " !\n", 1, line);
 }
 
 void plg_RequestError(const char* message) {
-  throw FatalError("\n\n-> Error: " + std::string(message) + " !\n", 1, message);
+  std::string line = OneLine(message);
+  throw FatalError("\n\n-> Error: " + line + " !\n", 1, line);
 }
 
 int ftl_Report(const FatalError& error) {

@@ -24,7 +24,8 @@ class FatalError : public std::runtime_error {
   std::string message_;
 };
 
-// Formats the message printf-style (at most 255 characters are kept) and raises it.
+// Formats the message printf-style (at most 255 characters are kept) and raises it; control
+// characters in it (from names in damaged files) are written as \xNN so that it stays one line.
 [[noreturn]] void plg_BuildError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void plg_RequestError(const char* message);
 

@@ -4,6 +4,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -16,6 +17,13 @@ constexpr uint16_t kDeviceFrames = 1024;  // about 23 ms a buffer
 constexpr const char* kCantPlay = "Can't play the file";
 constexpr const char* kCantInitialize = "Can't initialize device";
 constexpr int kSdlFailure = -1;
+constexpr size_t kBytesPerFrame = 4;  // 16-bit stereo
+constexpr double kPull = 0.02;        // how far a reading of the position moves towards the device's
+
+int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 struct HandleCloser {
   void operator()(mpg123_handle* handle) const {
@@ -75,14 +83,26 @@ std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
 
 Mp3Music::~Mp3Music() { Free(); }
 
+size_t mp3_Fill(const mp3_Sound& sound, size_t played, uint8_t* stream, size_t bytes) {
+  size_t from = std::min(played, sound.size());
+  size_t count = std::min(bytes, sound.size() - from);
+  std::memcpy(stream, sound.data() + from, count);
+  std::memset(stream + count, 0, bytes - count);
+  return from + count;
+}
+
+// The audio thread asks for the next buffer when the device begins to play the one before it: what
+// was handed out before this call is being heard now.
 void Mp3Music::Fill(void* self, uint8_t* stream, int bytes) {
   auto& music = *static_cast<Mp3Music*>(self);
-  size_t from = music.played_.load(std::memory_order_relaxed);
-  size_t count = std::min(size_t(bytes), music.sound_.size() - from);
-  std::memcpy(stream, music.sound_.data() + from, count);
-  // After the end the device plays silence.
-  std::memset(stream + count, 0, size_t(bytes) - count);
-  music.played_.store(from + count, std::memory_order_release);
+  size_t before = music.played_;
+  music.played_ = mp3_Fill(music.sound_, before, stream, size_t(std::max(bytes, 0)));
+  music.SetHeard(before, music.played_);
+}
+
+void Mp3Music::SetHeard(size_t base, size_t limit) {
+  std::lock_guard<std::mutex> hold(heardLock_);
+  heard_ = {base, limit, SteadyNanoseconds()};
 }
 
 std::optional<mzx_Error> Mp3Music::Load(const char* path) {
@@ -102,13 +122,54 @@ std::optional<mzx_Error> Mp3Music::Load(const char* path) {
   return mp3_Decode(path, sound_);
 }
 
-void Mp3Music::Play() {
-  if (device_) SDL_PauseAudioDevice(device_, 0);
+void Mp3Music::Play() { Seek(0, true); }
+
+void Mp3Music::Seek(int32_t position, bool playing) {
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  played_ = std::min(size_t(std::max(position, 0)) / kBytesPerFrame * kBytesPerFrame, sound_.size());
+  SetHeard(played_, played_);  // held there until the device asks for the next buffer
+  SDL_UnlockAudioDevice(device_);
+  smoothed_ = {};
+  playing_ = playing;
+  SDL_PauseAudioDevice(device_, playing ? 0 : 1);
 }
 
+void Mp3Music::Pause(bool paused) {
+  if (!device_ || !playing_) return;
+  if (paused) {
+    SDL_PauseAudioDevice(device_, 1);
+    int32_t heard = Position();
+    SetHeard(size_t(heard), size_t(heard));
+    smoothed_ = {};
+  } else {
+    Seek(Position(), true);  // what was queued but not heard is played again
+  }
+}
+
+// What the device says it has played moves in jumps: its requests come when the scheduler lets the
+// audio thread run, early or late by milliseconds. The position the show sees runs on the clock
+// instead and is pulled a fiftieth of the way towards the device's at every reading, so it follows
+// the sound without the jitter; it never goes back and never passes what has been handed out.
 int32_t Mp3Music::Position() {
-  size_t played = played_.load(std::memory_order_acquire);
-  return int32_t(std::min(played, size_t(std::numeric_limits<int32_t>::max())));
+  Heard heard;
+  {
+    std::lock_guard<std::mutex> hold(heardLock_);
+    heard = heard_;
+  }
+  int64_t now = SteadyNanoseconds();
+  constexpr double kBytesPerNanosecond = double(kRate * kBytesPerFrame) * 1e-9;
+  double device = std::min(double(heard.limit), double(heard.base) + double(std::max<int64_t>(now - heard.since, 0)) * kBytesPerNanosecond);
+  double position = device;
+  if (smoothed_.valid) {
+    double predicted = smoothed_.position + double(now - smoothed_.at) * kBytesPerNanosecond;
+    position = predicted + (device - predicted) * kPull;
+    position = std::clamp(position, smoothed_.position, double(heard.limit));
+  }
+  smoothed_ = {true, position, now};
+  auto bytes = size_t(position);
+  bytes -= bytes % kBytesPerFrame;
+  return int32_t(std::min(bytes, size_t(std::numeric_limits<int32_t>::max())));
 }
 
 void Mp3Music::Free() {
@@ -119,4 +180,7 @@ void Mp3Music::Free() {
   sound_.clear();
   sound_.shrink_to_fit();
   played_ = 0;
+  heard_ = {};
+  smoothed_ = {};
+  playing_ = false;
 }

@@ -4,10 +4,12 @@
 // is the count of decoded bytes handed to the audio device, and stays at the decoded length once
 // the music has ended. Load fails with "Can't initialize device" (SDL's failure result, -1) when no
 // audio device opens, and with "Can't play the file" (mpg123's error code) when the file is missing,
-// unreadable or holds no MP3 audio.
+// unreadable or holds no MP3 audio. The position is what has been heard: the bytes handed out
+// before the buffer the device is playing, plus the time since it began, so that the picture is
+// never ahead of the sound.
 #pragma once
 
-#include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +22,10 @@ using mp3_Sound = std::vector<uint8_t>;
 // Decodes a whole MP3 file into sound; the error carries mpg123's code and "Can't play the file".
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound);
 
+// Fills one buffer of the audio device with the sound from byte `played` on, silence after its
+// end; returns the new count of bytes played (never beyond the sound's length).
+size_t mp3_Fill(const mp3_Sound& sound, size_t played, uint8_t* stream, size_t bytes);
+
 class Mp3Music : public MusicBackend {
  public:
   Mp3Music() = default;
@@ -31,15 +37,32 @@ class Mp3Music : public MusicBackend {
   void Play() override;
   int32_t Position() override;
   void Free() override;
+  void Seek(int32_t position, bool playing) override;
+  void Pause(bool paused) override;
 
   size_t length() const { return sound_.size(); }
 
  private:
   static void Fill(void* self, uint8_t* stream, int bytes);
+  // What is heard: `base` bytes were heard at `since` (steady clock, ns), and from there the sound
+  // runs at 176,400 bytes a second up to `limit`, the end of what the device has been handed.
+  struct Heard {
+    size_t base = 0, limit = 0;
+    int64_t since = 0;
+  };
+  void SetHeard(size_t base, size_t limit);
 
   mp3_Sound sound_;
-  // Bytes of sound_ handed to the device: written by SDL's audio thread, read by the show.
-  std::atomic<size_t> played_{0};
+  size_t played_ = 0;    // bytes of sound_ handed to the device (the audio thread's, under its lock)
+  Heard heard_;          // written by the audio thread and by Seek, under heardLock_
+  struct Smoothed {
+    bool valid = false;
+    double position = 0;  // bytes, at the last reading
+    int64_t at = 0;       // steady clock, ns
+  };
+  Smoothed smoothed_;     // the show's thread only
+  std::mutex heardLock_;
+  bool playing_ = false;
   uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 when none is open
   bool audioStarted_ = false;
 };

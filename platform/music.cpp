@@ -18,9 +18,22 @@ MusicBackend* player = &builtIn;
 
 }  // namespace
 
+std::optional<mzx_Error> VirtualMusic::Load(const char*) {
+  Free();
+  return std::nullopt;
+}
+
+void VirtualMusic::Free() { playing_ = false; }
+
 void VirtualMusic::Play() {
   playing_ = true;
   playMs_ = tim_Now();
+}
+
+void VirtualMusic::Seek(int32_t position, bool playing) {
+  playing_ = playing;
+  // The middle of the frame at `position`, so that the floor in Position gives it back.
+  playMs_ = tim_Now() - (double(position / kBytesPerFrame) + 0.5) / kFramesPerMs;
 }
 
 int32_t VirtualMusic::Position() {
@@ -48,6 +61,10 @@ int mzx_Play() {
 }
 
 int32_t mzx_GetPosition() { return player->Position(); }
+
+void mzx_Seek(int32_t position, bool playing) { player->Seek(position, playing); }
+
+void mzx_Pause(bool paused) { player->Pause(paused); }
 
 int mzx_Free() {
   player->Free();

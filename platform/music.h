@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+inline constexpr const char* mzx_MusicFile = "tarnu.mp3";
+inline constexpr int32_t mzx_BytesPerSecond = 176400;  // 44100 Hz, two channels of 16 bits
+
 struct mzx_Error {
   int code;
   std::string text;  // "Can't initialize device" or "Can't play the file"
@@ -19,18 +22,24 @@ class MusicBackend {
   virtual ~MusicBackend() = default;
   virtual std::optional<mzx_Error> Load(const char* path) = 0;
   virtual void Play() = 0;
-  virtual int32_t Position() = 0;  // bytes of decoded sound played so far
+  virtual int32_t Position() = 0;  // bytes of decoded sound heard so far
   virtual void Free() = 0;
+  // Moves to a position (bytes, a whole number of stereo frames), sounding from there when playing,
+  // silent and at position 0 ... as before Play otherwise; and holds or resumes the sound.
+  virtual void Seek(int32_t position, bool playing) = 0;
+  virtual void Pause(bool paused) = 0;
 };
 
 // The silent player: needs no file; from Play on its position follows the scene clock's tim_Now()
 // at 44.1 stereo samples per millisecond, 4 * floor((now - play) * 44.1) bytes, 0 before.
 class VirtualMusic : public MusicBackend {
  public:
-  std::optional<mzx_Error> Load(const char*) override { return std::nullopt; }
+  std::optional<mzx_Error> Load(const char*) override;
   void Play() override;
   int32_t Position() override;
-  void Free() override {}
+  void Free() override;
+  void Seek(int32_t position, bool playing) override;
+  void Pause(bool) override {}  // it follows the clock, which the caller holds
 
  private:
   bool playing_ = false;
@@ -44,3 +53,6 @@ int mzx_LoadMP3(const char* path);  // prints " -> mzx_LoadMP3(path);"
 int mzx_Play();
 int32_t mzx_GetPosition();
 int mzx_Free();
+// For a player that seeks and pauses: see MusicBackend.
+void mzx_Seek(int32_t position, bool playing);
+void mzx_Pause(bool paused);

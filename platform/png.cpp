@@ -345,8 +345,10 @@ int Decoder::AtEnd() {
 }
 
 // IHDR -> width height (u32) depth colour-type compression filter interlace (bytes)
-// Colour types 0 (grey), 2 (truecolour), 3 (indexed), 4 (grey + alpha), 6 (truecolour + alpha);
-// depths below 8 only for grey and indexed; indexed also takes depth 16.
+// The colour type's bits 0, 1 and 2 are the palette, colour and alpha flags, from which the
+// channels follow; they also decode the types the PNG standard leaves unused (1, 5, 7), whose
+// pictures then have one or two channels. Depths below 8 are refused for truecolour and for grey or
+// truecolour with alpha (types 2, 4, 6); indexed also takes depth 16.
 int Decoder::OnHeader() {
   if (chunkLength_ <= 12) return png_Refused;
   if (int result = ReadChunkData(13); result != png_Ok) return result;
@@ -356,8 +358,8 @@ int Decoder::OnHeader() {
   uint8_t depth = buffer_[8], colourType = buffer_[9];
   if (buffer_[10] != 0 || buffer_[11] != 0 || buffer_[12] > 1) return png_Refused;
   bool depthKnown = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-  bool typeKnown = colourType <= 6 && colourType != 1 && colourType != 5;
-  if (!depthKnown || !typeKnown || (depth < 8 && colourType != 0 && colourType != 3)) return png_Refused;
+  bool deepOnly = colourType == 2 || colourType == 4 || colourType == 6;
+  if (!depthKnown || (depth < 8 && deepOnly)) return png_Refused;
   image.bitDepth = depth;
   image.paletteFlag = colourType & 1;
   image.colourFlag = colourType >> 1 & 1;

@@ -1,25 +1,19 @@
 // FrameRecorder: a console without a window that keeps a copy of the last frame shown (palette
 // indices and the palette they were shown with) and gives keys queued by its owner. Offline
-// commands and tests use it to see exactly what the display would show.
+// commands and tests use it to see exactly what the display would show; the frame is written as
+// a PNG in the display's colours, as a PGM of its indices, or summed up as a fingerprint.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/display.h"
 
 struct rec_Frame {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;  // palette indices, rows top first
-  scr_Palette palette{};        // packed 0x00RRGGBB entries of 8-bit levels
-
-  // width * height * 3 bytes of red, green, blue.
-  std::vector<uint8_t> Rgb() const;
-  // Intensity of each pixel: the palette index itself.
-  const std::vector<uint8_t>& Intensities() const { return pixels; }
+  Bitmap picture;          // palette indices (the intensities the scene drew)
+  scr_Palette palette{};   // packed 0x00RRGGBB entries of 8-bit levels
 };
 
 class FrameRecorder : public DisplayBackend {
@@ -27,7 +21,7 @@ class FrameRecorder : public DisplayBackend {
   void Open(int32_t, int32_t) override {}
   void Close() override {}
   int ReadKey() override;
-  void Present(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette) override;
+  void Present(const Bitmap& frame, const scr_Palette& palette) override;
 
   void QueueKey(int key) { keys_.push_back(key); }
   const rec_Frame& last() const { return last_; }
@@ -38,6 +32,9 @@ class FrameRecorder : public DisplayBackend {
   int64_t presented_ = 0;
   std::deque<int> keys_;
 };
+
+// A 64-bit FNV-1a fingerprint of a frame: its size, its palette indices and its palette.
+uint64_t rec_Fingerprint(const rec_Frame& frame);
 
 // Writes a frame as an 8-bit RGB PNG; false when the file cannot be written.
 bool rec_WritePng(const rec_Frame& frame, const std::string& path);

@@ -1,7 +1,6 @@
 #include "platform/video.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,11 +71,9 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Start(const std::string& path, int32
   std::snprintf(size, sizeof size, "%dx%d", width, height);
   std::snprintf(rate, sizeof rate, "%.6g", fps);
   std::vector<std::string> arguments = {kEncoder, "-hide_banner", "-loglevel", "error", "-y",
-                                        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "pipe:0",
+                                        "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-r", rate, "-i", "pipe:0",
                                         "-c:v", "libx264", "-preset", "medium", "-crf", "12", "-pix_fmt", "yuv420p",
                                         "-f", "mp4", path};
-  // A dead encoder must not kill the show: its pipe then reports EPIPE instead.
-  signal(SIGPIPE, SIG_IGN);
   pid_t process = Spawn(arguments, fds[0], fds[1]);
   close(fds[0]);
   if (process < 0) {
@@ -89,7 +86,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Start(const std::string& path, int32
   encoder->height_ = height;
   encoder->pipe_ = fds[1];
   encoder->process_ = process;
-  encoder->rgb_.resize(size_t(width) * size_t(height) * 3);
+  encoder->scaled_.reset(bmp_Create(width, height));
+  encoder->colours_.resize(size_t(width) * size_t(height));
   return encoder;
 }
 
@@ -99,23 +97,9 @@ VideoEncoder::~VideoEncoder() {
 }
 
 bool VideoEncoder::Write(const rec_Frame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) {
-    std::fill(rgb_.begin(), rgb_.end(), 0);
-  } else {
-    std::vector<int32_t> columns(static_cast<size_t>(width_));
-    for (int32_t x = 0; x < width_; x++) columns[size_t(x)] = int32_t(int64_t(x) * frame.width / width_);
-    uint8_t* out = rgb_.data();
-    for (int32_t y = 0; y < height_; y++) {
-      const uint8_t* row = frame.pixels.data() + size_t(int64_t(y) * frame.height / height_) * size_t(frame.width);
-      for (int32_t x = 0; x < width_; x++) {
-        uint32_t entry = frame.palette[row[columns[size_t(x)]]];
-        *out++ = uint8_t(entry >> 16);
-        *out++ = uint8_t(entry >> 8);
-        *out++ = uint8_t(entry);
-      }
-    }
-  }
-  return WriteAll(pipe_, rgb_.data(), rgb_.size());
+  bmp_Scale(frame.picture, *scaled_);
+  scr_Expand(scaled_->pixels, width_, height_, frame.palette, colours_.data(), width_);
+  return WriteAll(pipe_, reinterpret_cast<const uint8_t*>(colours_.data()), colours_.size() * sizeof(uint32_t));
 }
 
 bool VideoEncoder::Finish(std::string& error) {
@@ -130,7 +114,10 @@ bool VideoEncoder::Finish(std::string& error) {
 bool vid_Mux(const std::string& video, const std::string& music, double delayMs, const std::string& out,
              std::string& error) {
   char delay[64];
-  std::snprintf(delay, sizeof delay, "adelay=delays=%.0f:all=1", delayMs);
+  // The music starts where it started in the show and is followed by silence, so that music
+  // shorter than the show still gives a sound track as long as the picture; -shortest then ends
+  // the file with the picture.
+  std::snprintf(delay, sizeof delay, "adelay=delays=%.0f:all=1,apad", delayMs);
   pid_t process = Spawn({kEncoder, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video, "-i", music,
                          "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", delay, "-c:a", "aac", "-b:a", "192k",
                          "-shortest", "-movflags", "+faststart", "-f", "mp4", out},

@@ -3,15 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/bitmap.h"
 #include "platform/fatal.h"
+#include "platform/font.h"
 
 namespace {
 
 constexpr const char* kTitle = "tarnu";
-constexpr int kEscape = 27;
 
 // Packed palette entries 0x00RRGGBB are native 32-bit words with the top byte unused.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
@@ -32,7 +34,37 @@ std::string ScreenDrivers() {
   return list.empty() ? "none" : list;
 }
 
+constexpr uint32_t kOpaque = 0xff000000;
+constexpr int kMargin = 6;  // pixels between the text and the edges of the picture
+
+// A line of text on a dark, slightly see-through box.
+font_Style TextStyle(uint32_t colour) { return {kOpaque | colour, 1, font_Backdrop::Box, 0xc0000000}; }
+
+// The error cut into lines that fit the width (at least one character each).
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  size_t perLine = size_t(std::max(1, (width - 2 * kMargin + 1) / font_kAdvance));
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size(); at += perLine) lines.push_back(text.substr(at, perLine));
+  return lines;
+}
+
 }  // namespace
+
+void win_DrawOverlay(const font_Target& target, const win_Overlay& overlay) {
+  for (int y = 0; y < target.height; y++) std::fill_n(target.pixels + size_t(y) * size_t(target.pitch), target.width, 0u);
+  constexpr int kLine = font_kHeight + 4;  // rows from one line to the next, boxes included
+  int y = kMargin;
+  for (const std::string& line : overlay.corner) {
+    font_Draw(target, kMargin, y, line, TextStyle(0xffffff));
+    y += kLine;
+  }
+  std::vector<std::string> error = Wrap(overlay.error, target.width);
+  y = target.height - kMargin - font_kHeight - kLine * (int(error.size()) - 1);
+  for (const std::string& line : error) {
+    font_Draw(target, kMargin, y, line, TextStyle(0xff6060));
+    y += kLine;
+  }
+}
 
 SdlWindow::SdlWindow(const win_Options& options) : options_(options) {
   options_.scale = std::max(options_.scale, 1);
@@ -66,6 +98,12 @@ void SdlWindow::Open(int32_t width, int32_t height) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, options_.vsync ? "1" : "0");
   renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   if (!renderer_) plg_BuildError("scr_Open(): can't draw in the window: %s", SDL_GetError());
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  paced_ = options_.vsync && !(info.flags & SDL_RENDERER_PRESENTVSYNC);
+  SDL_DisplayMode mode{};
+  int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  refresh_ = std::chrono::nanoseconds(1000000000 / hz);
   logicalWidth_ = width, logicalHeight_ = height;
   SDL_RenderSetLogicalSize(renderer_, width, height);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
@@ -74,6 +112,8 @@ void SdlWindow::Open(int32_t width, int32_t height) {
 }
 
 void SdlWindow::Close() {
+  if (overlayTexture_) SDL_DestroyTexture(overlayTexture_);
+  overlayTexture_ = nullptr;
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -85,9 +125,12 @@ void SdlWindow::TakeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     // Closing the window (or an interrupt from the terminal) ends the show as Escape does.
-    if (event.type == SDL_QUIT) keys_.push_back(kEscape);
+    if (event.type == SDL_QUIT) keys_.push_back(scr_Escape);
     // SDL key codes are the characters' codes for keys that have one, Escape being 27.
-    if (event.type == SDL_KEYDOWN && !event.key.repeat) keys_.push_back(int(event.key.keysym.sym));
+    if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
+    SDL_Keycode key = event.key.keysym.sym;
+    bool function = key >= SDLK_F1 && key <= SDLK_F12;
+    (function && options_.authoringKeys ? commands_ : keys_).push_back(int(key));
   }
 }
 
@@ -99,14 +142,72 @@ int SdlWindow::ReadKey() {
   return key;
 }
 
+int SdlWindow::TakeCommand() {
+  if (connected_) TakeEvents();
+  if (commands_.empty()) return 0;
+  int key = commands_.front();
+  commands_.pop_front();
+  return key;
+}
+
 void SdlWindow::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   // No destination rectangle: the frame covers the logical area whatever its own size.
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  DrawOverlay();
 }
 
-void SdlWindow::Present(const uint8_t* pixels, int32_t width, int32_t height, const scr_Palette& palette) {
+void SdlWindow::SetOverlay(const win_Overlay& overlay) {
+  if (overlay == overlay_) return;
+  overlay_ = overlay;
+  overlayStale_ = true;
+}
+
+// The overlay is a texture of the window's logical size with transparent pixels around the text,
+// drawn again only when the text changes.
+void SdlWindow::DrawOverlay() {
+  if (overlay_.corner.empty() && overlay_.error.empty()) return;
+  if (!overlayTexture_) {
+    overlayTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        logicalWidth_, logicalHeight_);
+    if (!overlayTexture_) return;
+    SDL_SetTextureBlendMode(overlayTexture_, SDL_BLENDMODE_BLEND);
+    overlayStale_ = true;
+  }
+  if (overlayStale_) {
+    void* locked = nullptr;
+    int pitchBytes = 0;
+    if (SDL_LockTexture(overlayTexture_, nullptr, &locked, &pitchBytes) != 0) return;
+    font_Target target{static_cast<uint32_t*>(locked), logicalWidth_, logicalHeight_,
+                       pitchBytes / int(sizeof(uint32_t))};
+    win_DrawOverlay(target, overlay_);
+    SDL_UnlockTexture(overlayTexture_);
+    overlayStale_ = false;
+  }
+  SDL_RenderCopy(renderer_, overlayTexture_, nullptr, nullptr);
+}
+
+void SdlWindow::Pace() {
+  if (!paced_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (nextFrame_ > now) {
+    std::this_thread::sleep_until(nextFrame_);
+    nextFrame_ += refresh_;
+  } else {
+    nextFrame_ = now + refresh_;  // late (or the first frame): the count starts again from here
+  }
+}
+
+void SdlWindow::Redraw() {
+  if (!renderer_ || !texture_) return;
+  Draw();
+  SDL_RenderPresent(renderer_);
+  Pace();
+}
+
+void SdlWindow::Present(const Bitmap& frame, const scr_Palette& palette) {
+  int32_t width = frame.width, height = frame.height;
   if (!renderer_ || width <= 0 || height <= 0) return;
   if (!texture_ || width != textureWidth_ || height != textureHeight_) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -118,10 +219,14 @@ void SdlWindow::Present(const uint8_t* pixels, int32_t width, int32_t height, co
   void* locked = nullptr;
   int pitchBytes = 0;
   if (SDL_LockTexture(texture_, nullptr, &locked, &pitchBytes) != 0) return;
-  scr_Expand(pixels, width, height, palette, static_cast<uint32_t*>(locked), pitchBytes / int(sizeof(uint32_t)));
+  scr_Expand(frame.pixels, width, height, palette, static_cast<uint32_t*>(locked), pitchBytes / int(sizeof(uint32_t)));
   SDL_UnlockTexture(texture_);
+  recorder_.Present(frame, palette);
   Draw();
+  auto start = std::chrono::steady_clock::now();
   SDL_RenderPresent(renderer_);
+  Pace();
+  waitedMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::vector<uint8_t> SdlWindow::Capture(int32_t& width, int32_t& height) {

@@ -98,8 +98,8 @@ std::string NameWithoutEnd() {
   return bytes;
 }
 
-std::string OffsetBeyondEnd() {
-  std::string bytes = MakeArchive({{"far", "x"}});
+std::string OffsetBeyondEnd(const std::string& name = "far") {
+  std::string bytes = MakeArchive({{name, "x"}});
   bytes[4] = char(0x7f);
   return bytes;
 }
@@ -111,6 +111,8 @@ const BrokenCase kBrokenCases[] = {
     {"HugeCount", std::string("\xff\xff\xff\xff", 4), "'{path}' is shorter than its directory"},
     {"NameWithoutZero", NameWithoutEnd(), "entry 0 of '{path}' has a name without its end"},
     {"OffsetBeyondEnd", OffsetBeyondEnd(), "entry 'far' lies beyond the end of '{path}'"},
+    // A damaged name keeps the error on one line.
+    {"NameWithLineFeeds", OffsetBeyondEnd("a\r\nb"), "entry 'a\\x0d\\x0ab' lies beyond the end of '{path}'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Archive, BrokenArchiveTest, testing::ValuesIn(kBrokenCases),

@@ -36,12 +36,12 @@ std::vector<std::string> Rows(const Bitmap& bitmap) {
   return rows;
 }
 
-TEST(Bitmap, CreateGivesClearedRowsAtTheSurfaceAddress) {
+TEST(Bitmap, CreateGivesClearedRowsOnACacheLine) {
   BitmapPtr bitmap(bmp_Create(7, 3));
   EXPECT_EQ(bitmap->width, 7);
   EXPECT_EQ(bitmap->height, 3);
-  ASSERT_NE(bitmap->surface, nullptr);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap->pixels) % size_t(scr_PixelAlignment), 0u);
+  ASSERT_EQ(bitmap->pixels, bitmap->memory.get());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap->pixels) % size_t(bmp_PixelAlignment), 0u);
   EXPECT_EQ(Rows(*bitmap), std::vector<std::string>(3, std::string(7, '\0')));
   bitmap->at(6, 2) = 9;
   EXPECT_EQ(bitmap->pixels[2 * 7 + 6], 9);

@@ -7,6 +7,8 @@
 #include "core/plugin.h"
 #include "core/script.h"
 #include "platform/archive.h"
+#include "platform/fatal.h"
+#include "tests/harness.h"
 #include "tests/support.h"
 
 namespace {
@@ -162,6 +164,16 @@ const GraphErrorCase kGraphErrors[] = {
     {"StreamInExpression", "output = screen(pal=p.pal,shade=[s+1]);\ns: screen(pal=p.pal);\n", true,
      "\n\n-> Error: value request on stream plugin !\n"},
 };
+
+// A request error unwinds the requests under way: whoever carries on after one (a live reload, a
+// fuzz target) asks its graphs as before.
+TEST(Factory, RequestErrorLeavesLaterRequestsWorking) {
+  Harness h("loopy = mixer(in=loopy);\nm = mixer(op=2);\n");
+  EXPECT_THROW(h.Request("loopy", 4, 4), FatalError);
+  Bitmap* picture = nullptr;
+  EXPECT_NO_THROW(picture = h.Request("m", 4, 4));
+  EXPECT_NE(picture, nullptr);
+}
 
 INSTANTIATE_TEST_SUITE_P(Factory, GraphErrorTest, testing::ValuesIn(kGraphErrors),
                          [](const auto& info) { return std::string(info.param.name); });

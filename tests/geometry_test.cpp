@@ -2,6 +2,8 @@
 // ask their inputs.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tests/harness.h"
 
 namespace {
@@ -42,6 +44,30 @@ TEST(Mirror, LevelFourOntoItselfReadsTheRowAsItGoes) {
   for (int x = 0; x < 70; x++) row[size_t(x)] = uint8_t(x), expected[size_t(x)] = uint8_t(x < 35 ? 69 - x : x);
   h.InjectStream("p", 70, 1, row);
   EXPECT_EQ(Pixels(h.Request("m", 70, 1)), expected);
+}
+
+// Rows long enough for the vector reversal, with tails of every length: levels 1 and 4 against a
+// plain reversal.
+TEST(Mirror, LongRowsReverseExactly) {
+  for (int w : {2, 18, 66, 130, 258, 320, 333}) {
+    Bytes tex(size_t(w) * 2);
+    for (size_t i = 0; i < tex.size(); i++) tex[i] = uint8_t(i * 13 + 1);
+    for (int level : {1, 4}) {
+      int tw = level == 1 ? w / 2 : w;
+      Bytes expected(size_t(w) * 2);
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < w; x++) {
+          int from = level == 4 ? w - 1 - x : (x < tw ? x : w - 1 - x);
+          bool middle = from >= tw;  // an odd row's middle pixel keeps what the surface had (0)
+          expected[size_t(y * w + x)] = middle ? 0 : tex[size_t(y * tw + from)];
+        }
+      Harness h("m = mirror(in=d,tex=t,level=" + std::to_string(level) + ");\nd = fork();\nt = fork();\n");
+      h.InjectStream("d", w, 2, Bytes(size_t(w) * 2, 0));
+      Bytes texture(tex.begin(), tex.begin() + tw * 2);
+      h.InjectStream("t", tw, 2, texture);
+      EXPECT_EQ(Pixels(h.Request("m", w, 2)), expected) << "level " << level << " width " << w;
+    }
+  }
 }
 
 TEST(Mirror, UnknownLevelStopsTheShow) {
@@ -190,6 +216,24 @@ TEST_F(TextureTest, MissingPictureStopsTheBuild) {
     std::string name = *params ? "other.png" : "";
     EXPECT_EQ(result.output, "-> Error: texture '" + name + "' not found !\n");
   }
+}
+
+// A viewport keeps the still picture of a shared texture that others ask at another size: the
+// texture replaces (and later destroys) the picture it first answered with, the window's still
+// stays as it was.
+TEST_F(TextureTest, ViewportOfASharedTextureOutlivesItsReplacement) {
+  Harness h("t = texture(in=pic.png);\nw = window(in=t,type=1,w=4,h=4);\nm = mixer(tex=t,in=w,op=3,int=128);\n");
+  auto blocks = [](std::array<uint8_t, 4> levels) {
+    Bytes pixels(64);
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) pixels[size_t(y * 8 + x)] = levels[size_t((y / 4) * 2 + x / 4)];
+    return pixels;
+  };
+  // (v * 128) >> 8 of the texels 10, 20, 30, 40 added to the window's picture: blank at first (a
+  // viewport fills a new size from its second request), then the still picture scaled.
+  EXPECT_EQ(Pixels(h.Request("m", 8, 8)), blocks({5, 10, 15, 20}));
+  for (int frame = 1; frame < 4; frame++)
+    EXPECT_EQ(Pixels(h.Request("m", 8, 8)), blocks({15, 30, 45, 60})) << "frame " << frame;
 }
 
 }  // namespace

@@ -122,6 +122,25 @@ TEST(MixerKernels, EveryPairMatchesTheFormulas) {
   if (tested == 0) GTEST_SKIP() << "no vector kernel set runs on this processor";
 }
 
+// The reversed copy of every kernel set this processor runs, on counts about each vector width:
+// the vector part reversed exactly, the tail left for the caller.
+TEST(MixerKernels, ReverseWritesTheVectorPartInReverse) {
+  int tested = 0;
+  for (const MixerKernels* const* set = mix_KernelSets; *set; set++) {
+    if (!mix_Supported(**set)) continue;
+    tested++;
+    for (size_t count : {0, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 320, 333}) {
+      std::vector<uint8_t> source(count), target(count, 0xee);
+      for (size_t i = 0; i < count; i++) source[i] = uint8_t(i * 7 + 3);
+      size_t done = (**set).reverse(target.data(), source.data(), count);
+      ASSERT_LE(count - done, 63u) << (**set).name << " " << count;
+      for (size_t x = 0; x < count; x++)
+        ASSERT_EQ(target[x], x < done ? source[count - 1 - x] : 0xee) << (**set).name << " " << count << " " << x;
+    }
+  }
+  if (tested == 0) GTEST_SKIP() << "no vector kernel set runs on this processor";
+}
+
 TEST(Mixer, AsksItsInputsInOrder) {
   struct {
     int op;

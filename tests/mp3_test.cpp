@@ -136,6 +136,36 @@ TEST_F(PlayerTest, PositionCountsPlayedBytesFromPlayToTheEnd) {
   EXPECT_EQ(music.Position(), 0);
 }
 
+// Seeking moves what is heard; a pause holds it and a resume goes on from where it was held.
+TEST_F(PlayerTest, SeekAndPauseMoveAndHoldThePosition) {
+  TempDir dir;
+  std::string path = dir.Write("m.mp3", MakeMp3(44100, 2, 2.0)).string();
+  Mp3Music music;
+  ASSERT_EQ(music.Load(path.c_str()), std::nullopt);
+  auto waitMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+
+  music.Seek(kBytesPerSecond, false);  // one second in, silent
+  waitMs(60);
+  EXPECT_EQ(music.Position(), kBytesPerSecond);
+
+  music.Seek(kBytesPerSecond / 2, true);
+  waitMs(100);
+  int32_t running = music.Position();
+  EXPECT_GT(running, kBytesPerSecond / 2);
+  EXPECT_LT(running, kBytesPerSecond);
+
+  music.Pause(true);
+  int32_t held = music.Position();
+  waitMs(100);
+  EXPECT_EQ(music.Position(), held);
+  EXPECT_GE(held, running);
+
+  music.Pause(false);
+  waitMs(100);
+  EXPECT_GT(music.Position(), held);
+  music.Free();
+}
+
 // The program's lines and status when the music can't be loaded; the display is SDL's dummy one.
 struct LoadFailureCase {
   const char* name;

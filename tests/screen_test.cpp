@@ -64,11 +64,11 @@ TEST_F(ScreenTest, ShowOpensPresentsAndSendsThePaletteOnlyOnAChange) {
   PlugIn* root = Build("output = screen(pal=p.pal,xres=8,yres=4,shade=[0-2.9]);\n");
   root->RequestStream(256, 256);
   EXPECT_TRUE(scr_IsOpen());
-  EXPECT_EQ(console_.last().width, 8);
-  EXPECT_EQ(console_.last().height, 4);
+  EXPECT_EQ(console_.last().picture.width, 8);
+  EXPECT_EQ(console_.last().picture.height, 4);
   EXPECT_EQ(console_.last().palette[0], Pack(32, 72, 112));  // shade -2.9 acts as -2
   const uint32_t sentinel[256] = {0x123456};
-  scr_SetPalette(sentinel, nullptr);
+  scr_SetPalette(sentinel);
   root->RequestStream(256, 256);
   EXPECT_EQ(console_.presented(), 2);
   EXPECT_EQ(console_.last().palette[0], 0x123456u);  // same integer shade: not sent again
@@ -77,15 +77,15 @@ TEST_F(ScreenTest, ShowOpensPresentsAndSendsThePaletteOnlyOnAChange) {
 TEST_F(ScreenTest, FirstShadeOfMinusOneSendsNoPalette) {
   PlugIn* root = Build("output = screen(pal=p.pal,xres=2,yres=2,shade=-1.5);\n");
   const uint32_t sentinel[256] = {0x123456};
-  scr_SetPalette(sentinel, nullptr);
+  scr_SetPalette(sentinel);
   root->RequestStream(1, 0);
   EXPECT_EQ(console_.last().palette[0], 0x123456u);
 }
 
 TEST_F(ScreenTest, ResolutionDefaultsTo320By240) {
   Build("output = screen(pal=p.pal);\n")->RequestStream(256, 256);
-  EXPECT_EQ(console_.last().width, 320);
-  EXPECT_EQ(console_.last().height, 240);
+  EXPECT_EQ(console_.last().picture.width, 320);
+  EXPECT_EQ(console_.last().picture.height, 240);
 }
 
 struct ScreenErrorCase {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/show.h"
+#include "platform/bitmap.h"
 #include "platform/clock.h"
-#include "core/entry.h"
 #include "core/plugin.h"
 #include "core/timeline.h"
 #include "platform/display.h"
@@ -17,11 +18,12 @@ namespace {
 class FakeMusic : public MusicBackend {
  public:
   std::optional<mzx_Error> Load(const char*) override { return std::nullopt; }
-  void Play() override { plays++; }
+  void Play() override {}
   int32_t Position() override { return position; }
   void Free() override {}
+  void Seek(int32_t, bool) override {}
+  void Pause(bool) override {}
   int32_t position = 0;
-  int plays = 0;
 };
 
 class TimelineTest : public testing::Test {
@@ -38,9 +40,8 @@ class TimelineTest : public testing::Test {
   }
   // One pass at music position; returns whether the show goes on.
   bool Step(int32_t position) {
-    music_.position = position;
     return tml_Step(
-        timeline_, [this](char key) { return missing_.find(key) == std::string::npos; },
+        timeline_, tim_Now(), position, [this](char key) { return missing_.find(key) == std::string::npos; },
         [this](const Timeline&, const tml_Event& event) { events_.push_back(tml_Describe(event)); });
   }
   std::vector<std::string> TakeEvents() { return std::exchange(events_, {}); }
@@ -53,13 +54,10 @@ class TimelineTest : public testing::Test {
 
 TEST_F(TimelineTest, MusicStartsAfterFifteenSecondsOfSceneOne) {
   tim_SetVirtual(15000);
-  music_.position = 999;  // not read while scene '1' plays
-  EXPECT_TRUE(Step(999));
+  EXPECT_TRUE(Step(999));  // not taken while scene '1' plays
   EXPECT_EQ(timeline_.position, 0);
-  EXPECT_EQ(music_.plays, 0);
   tim_SetVirtual(15001);
   EXPECT_TRUE(Step(0));
-  EXPECT_EQ(music_.plays, 1);
   EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"play", "scene 2"}));
   EXPECT_EQ(timeline_.current, '2');
   EXPECT_EQ(tim_Base, 15001.f);
@@ -188,8 +186,8 @@ class KeyDisplay : public DisplayBackend {
  public:
   void Open(int32_t, int32_t) override {}
   void Close() override {}
-  int ReadKey() override { return ++reads == escapeAt ? ent_Escape : 'x'; }
-  void Present(const uint8_t*, int32_t, int32_t, const scr_Palette&) override {}
+  int ReadKey() override { return ++reads == escapeAt ? scr_Escape : 'x'; }
+  void Present(const Bitmap&, const scr_Palette&) override {}
   int reads = 0;
   int escapeAt = 0;
 };

@@ -14,28 +14,40 @@ namespace {
 
 bool HaveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0 && std::system("ffprobe -version >/dev/null 2>&1") == 0; }
 
-// A show with a 320-second tone as its music.
-void WriteMusicalShow(const TempDir& show) {
+// A show with a tone of the given length as its music (the show itself lasts 320.5 s).
+void WriteMusicalShow(const TempDir& show, int musicSeconds = 330) {
   WriteShow(show, MakeShowScript("output = screen(pal=p.pal,xres=32,yres=24);\n"));
-  std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=330:duration=330 "
-                        "-c:a libmp3lame -b:a 32k '" + show.File("tarnu.mp3") + "'";
+  std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=330:duration=" +
+                        std::to_string(musicSeconds) + " -c:a libmp3lame -b:a 32k '" + show.File("tarnu.mp3") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 std::string Probe(const std::string& file) {
   TempDir here;
   RunResult result{0, ""};
-  std::string command = "ffprobe -v error -show_entries stream=codec_type,nb_frames,width,height -show_entries "
+  std::string command = "ffprobe -v error -show_entries stream=codec_type,nb_frames,width,height,duration -show_entries "
                         "format=duration -of compact=p=0 '" + file + "' > '" + here.File("probe") + "'";
   if (std::system(command.c_str()) != 0) return "";
   std::ifstream in(here.File("probe"));
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(Video, RenderHasPictureAndMusicForTheWholeShow) {
+// The duration on the line that starts with `line` ("codec_type=video", "duration=" for the file).
+double Seconds(const std::string& probe, const std::string& line) {
+  size_t start = probe.starts_with(line) ? 0 : probe.find("\n" + line);
+  if (start == std::string::npos) return 0;
+  size_t at = probe.find("duration=", start);
+  return at == std::string::npos ? 0 : std::stod(probe.substr(at + 9));
+}
+
+// Music longer than the show is cut where the show ends; music shorter than the show is followed by
+// silence: the video holds every frame either way.
+class VideoLengthTest : public testing::TestWithParam<int> {};
+
+TEST_P(VideoLengthTest, RenderHasPictureAndSoundForTheWholeShow) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   TempDir show, out;
-  WriteMusicalShow(show);
+  WriteMusicalShow(show, GetParam());
   RunResult result = RunTarnu("render " + out.File("show.mp4") + " --fps 2 --dir " + show.path().string(), out.path());
   ASSERT_EQ(result.status, 0) << result.output;
   // At 2 frames a second the music starts after frame 32 (scene time 15.5 s > 15 s), at 16 s of
@@ -43,12 +55,18 @@ TEST(Video, RenderHasPictureAndMusicForTheWholeShow) {
   EXPECT_NE(result.output.find("tarnu: wrote " + out.File("show.mp4") + ": 641 frames"), std::string::npos)
       << result.output;
   std::string probe = Probe(out.File("show.mp4"));
-  EXPECT_NE(probe.find("codec_type=video|width=640|height=480|nb_frames=641"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
-  double duration = std::stod(probe.substr(probe.find("duration=") + 9));
-  EXPECT_NEAR(duration, 320.5, 0.1);
+  EXPECT_NE(probe.find("codec_type=video|width=640|height=480|"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_frames=641"), std::string::npos) << probe;
+  EXPECT_NEAR(Seconds(probe, "codec_type=video"), 320.5, 0.1) << probe;
+  EXPECT_NEAR(Seconds(probe, "codec_type=audio"), 320.5, 0.1) << probe;
+  EXPECT_NEAR(Seconds(probe, "duration="), 320.5, 0.1) << probe;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);  // no leftovers
 }
+
+INSTANTIATE_TEST_SUITE_P(Video, VideoLengthTest, testing::Values(330, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param > 320 ? std::string("LongerMusic") : std::string("ShorterMusic");
+                         });
 
 TEST(Video, ScaleMultipliesTheSize) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";

@@ -21,6 +21,10 @@ if [ -n "$window" ]; then
   ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
     -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$out/shot.rgb"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
+  # Watching, the function keys work: pause, then a screenshot of the paused picture.
+  case " $* " in
+    *" --watch "*) xdotool key F3 && sleep 0.3 && xdotool key F2 && sleep 0.5 ;;
+  esac
   xdotool key Escape
 fi
 

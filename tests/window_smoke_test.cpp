@@ -28,6 +28,7 @@ struct SmokeCase {
   const char* options;
   bool music;  // a tarnu.mp3 played on SDL's dummy audio driver; without it --mute is needed
   int width, height;
+  bool screenshot = false;  // the options have --watch: the script pauses and takes a screenshot
 };
 
 class WindowSmokeTest : public testing::TestWithParam<SmokeCase> {};
@@ -66,6 +67,16 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
   EXPECT_EQ(wrong, 0);
 
   EXPECT_EQ(ReadFile(out.File("status")), "0\n") << output;
+  if (c.screenshot) {
+    // F2 saved what the window showed, in the palette's colours, beside the show.
+    const std::string saved = "tarnu: saved tarnu-0001.png\n";
+    size_t at = output.find(saved);
+    ASSERT_NE(at, std::string::npos) << output;
+    output.erase(at, saved.size());
+    // The same bytes as tarnu shot gives of the frame.
+    ASSERT_EQ(RunTarnu("shot kolmar.plg " + out.File("shot.png"), show.path()).status, 0);
+    EXPECT_EQ(ReadFile(show.File("tarnu-0001.png")), ReadFile(out.File("shot.png")));
+  }
   std::string lines = " -> dat_InitFileSystem(tarnu.dat);\n -> mzx_LoadMP3(tarnu.mp3);\n";
   for (const char* section : {"kolmar", "intro", "vlak", "horal", "panaca", "vlek", "baletky", "sachta", "vytah",
                               "kino", "outtro"})
@@ -79,6 +90,7 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
 const SmokeCase kSmokeCases[] = {
     {"WindowWithMusic", "", true, 640, 480},
     {"ScaledAndMuted", "--scale 2 --mute", false, 1280, 960},
+    {"WatchedPausedAndShot", "--mute --watch", false, 640, 480, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Xvfb, WindowSmokeTest, testing::ValuesIn(kSmokeCases),

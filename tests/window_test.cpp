@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/display.h"
 #include "platform/window.h"
 
@@ -67,13 +68,13 @@ TEST_P(PlacementTest, FrameFillsTheLargestWholeScaleArea) {
   scr_Open(320, 240);  // the console stays as first opened
   if (c.resizeWidth) SDL_SetWindowSize(window.window(), c.resizeWidth, c.resizeHeight);
 
-  scr_Surface* surface = scr_CreateSurface(2, 2);
+  Bitmap* frame = bmp_Create(2, 2);
   const uint8_t indices[] = {10, 11, 12, 13};
-  std::copy(std::begin(indices), std::end(indices), surface->pixels);
+  std::copy(std::begin(indices), std::end(indices), frame->pixels);
   scr_Palette palette{};
   palette[10] = 0xFF0000, palette[11] = 0x00FF00, palette[12] = 0x0000FF, palette[13] = 0xFFFFFF;
-  scr_SetPalette(palette.data(), surface);
-  scr_Present(surface);
+  scr_SetPalette(palette.data());
+  scr_Present(*frame);
   EXPECT_EQ(window.ReadKey(), 0);
 
   int32_t width = 0, height = 0;
@@ -113,7 +114,7 @@ TEST_P(PlacementTest, FrameFillsTheLargestWholeScaleArea) {
       EXPECT_EQ(Rgb(rgb, width, p.x, p.y), p.colour) << p.x << "," << p.y;
     }
   }
-  scr_DestroySurface(surface);
+  bmp_Destroy(frame);
 }
 
 const PlacementCase kPlacementCases[] = {

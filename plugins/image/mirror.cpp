@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "core/params.h"
 #include "platform/bitmap.h"
+#include "plugins/image/mixer_kernels.h"
 
 namespace {
 
@@ -27,34 +28,23 @@ void CopyRow(const Bitmap& t, int32_t from, Bitmap& d, int32_t to) {
   std::memmove(d.pixels + size_t(to) * d.width, t.pixels + size_t(from) * t.width, size_t(t.width));
 }
 
-// target[x] = source[count - 1 - x], eight bytes at a time: a byte-swapped 64-bit word is eight
-// pixels in reverse order.
-void CopyReversedWords(const uint8_t* source, uint8_t* target, int32_t count) {
-  int32_t x = 0;
-  for (; x + 8 <= count; x += 8) {
-    uint64_t word;
-    std::memcpy(&word, source + count - 8 - x, sizeof word);
-    word = __builtin_bswap64(word);
-    std::memcpy(target + x, &word, sizeof word);
-  }
-  for (; x < count; x++) target[x] = source[count - 1 - x];
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same with AVX2, whose byte shuffles reverse 32 pixels at a time; source and target apart.
-__attribute__((target("avx2"))) void CopyReversedAvx2(const uint8_t* __restrict source, uint8_t* __restrict target,
-                                                      int32_t count) {
-  for (int32_t x = 0; x < count; x++) target[x] = source[count - 1 - x];
-}
-
+// target[x] = source[count - 1 - x] for source and target apart: the vector kernel where the
+// processor has one, then eight pixels at a time as byte-swapped 64-bit words.
 void CopyReversedApart(const uint8_t* source, uint8_t* target, int32_t count) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) CopyReversedAvx2(source, target, count);
-  else CopyReversedWords(source, target, count);
+  static const MixerKernels* const kernels = mix_Kernels();
+  size_t done = kernels ? kernels->reverse(target, source, size_t(count)) : 0;
+  for (int32_t x = int32_t(done); x < count; x++) {
+    if (x + 8 <= count) {
+      uint64_t word;
+      std::memcpy(&word, source + count - 8 - x, sizeof word);
+      word = __builtin_bswap64(word);
+      std::memcpy(target + x, &word, sizeof word);
+      x += 7;
+    } else {
+      target[x] = source[count - 1 - x];
+    }
+  }
 }
-#else
-void CopyReversedApart(const uint8_t* source, uint8_t* target, int32_t count) { CopyReversedWords(source, target, count); }
-#endif
 
 // target[x] = source[count - 1 - x]. A picture mirrored onto itself (tex and in the same bitmap)
 // is written pixel by pixel from the left, reading what the row has already become, as the row

@@ -57,7 +57,7 @@ Vec WhereNonzero(Vec t, Vec result, Vec d) {
 constexpr size_t kWidth = sizeof(Vec);  // pixels a step
 
 // ---- The one walker -----------------------------------------------------------------------------
-// Pictures start on a cache line (scr_PixelAlignment), so no step splits a load across two.
+// Pictures start on a cache line (bmp_PixelAlignment), so no step splits a load across two.
 template <class Kernel>
 size_t Walk(uint8_t* d, const uint8_t* t, size_t count, Kernel kernel) {
   size_t done = count - count % kWidth;
@@ -132,6 +132,29 @@ size_t SubtractKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t k) {
 size_t MultiplyKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t) { return Walk(d, t, count, MultiplyOp{}); }
 size_t OverlayKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t) { return Walk(d, t, count, OverlayOp{}); }
 
+// The bytes of a vector in reverse order: reversed within each 128-bit block by a byte shuffle,
+// then the blocks themselves reversed.
+Vec Reversed(Vec v) {
+  // Byte indices 15, 14, ..., 0 of each block, as little-endian 32-bit words from the lowest.
+  constexpr int32_t k0 = 0x0c0d0e0f, k1 = 0x08090a0b, k2 = 0x04050607, k3 = 0x00010203;
+#if TARNU_KERNEL_BITS == 512
+  Vec inBlocks = _mm512_shuffle_epi8(v, _mm512_set4_epi32(k3, k2, k1, k0));
+  // Masked with every lane kept: GCC 12 warns about the unmasked form's undefined source.
+  return _mm512_maskz_shuffle_i64x2(0xff, inBlocks, inBlocks, _MM_SHUFFLE(0, 1, 2, 3));
+#elif TARNU_KERNEL_BITS == 256
+  Vec inBlocks = _mm256_shuffle_epi8(v, _mm256_setr_epi32(k0, k1, k2, k3, k0, k1, k2, k3));
+  return _mm256_permute4x64_epi64(inBlocks, _MM_SHUFFLE(1, 0, 3, 2));
+#else
+  return _mm_shuffle_epi8(v, _mm_setr_epi32(k0, k1, k2, k3));
+#endif
+}
+
+size_t ReverseKernel(uint8_t* target, const uint8_t* source, size_t count) {
+  size_t done = count - count % kWidth;
+  for (size_t x = 0; x < done; x += kWidth) Store(target + x, Reversed(Load(source + count - kWidth - x)));
+  return done;
+}
+
 }  // namespace
 
 #define TARNU_JOIN2(a, b) a##b
@@ -140,6 +163,7 @@ size_t OverlayKernel(uint8_t* d, const uint8_t* t, size_t count, int32_t) { retu
 extern const MixerKernels TARNU_JOIN(mix_KernelSet_, TARNU_KERNEL_SET);
 const MixerKernels TARNU_JOIN(mix_KernelSet_, TARNU_KERNEL_SET) = {
     TARNU_KERNEL_NAME, AddKernel, SubtractKernel, Fade<FadeOp>, Fade<OverlayFadeOp>, MultiplyKernel, OverlayKernel,
+    ReverseKernel,
 };
 
 #else  // the choice among the sets

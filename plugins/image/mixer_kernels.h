@@ -1,4 +1,5 @@
-// Vector kernels of the Mixer's per-pixel operations. One source file is compiled once for each
+// Vector kernels of the Mixer's per-pixel operations and the Mirror's reversed rows. One source
+// file is compiled once for each
 // x86-64 instruction set below, so every operation is written once; mix_Kernels() gives the widest
 // set the processor runs, or nullptr where none is built or supported (the scalar operations then
 // do everything). A kernel works through the first count - count % width pixels,
@@ -18,6 +19,9 @@ struct MixerKernels {
   Kernel overlayFade;  // the fade where t is not 0, d elsewhere; k in 0..256
   Kernel multiply;     // (d * t) >> 8; k unused
   Kernel overlay;      // t where t is not 0, d elsewhere; k unused
+  // target[x] = source[count - 1 - x] for the first count - count % width pixels of target (source
+  // and target apart); returns how many it wrote.
+  size_t (*reverse)(uint8_t* target, const uint8_t* source, size_t count);
 };
 
 // Every set built into this program, widest first; nullptr-terminated. A set may only be called

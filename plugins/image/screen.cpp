@@ -59,8 +59,8 @@ Bitmap* Screen::AnswerStream(int32_t width, int32_t) {
   scr_Open(xres_, yres_);
   int32_t shade = num_Trunc(shade_->RequestValue());
   Bitmap* frame = plg_RequestPicture(*in_, xres_, yres_);
-  if (shade != lastShade_) scr_SetPalette(ShadedPalette(palette_, shade).data(), frame->surface);
-  scr_Present(frame->surface);
+  if (shade != lastShade_) scr_SetPalette(ShadedPalette(palette_, shade).data());
+  scr_Present(*frame);
   lastShade_ = shade;
   return nullptr;
 }

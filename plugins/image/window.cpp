@@ -33,6 +33,7 @@ Window::Window(Definition& built)
 }
 
 Window::~Window() {
+  bmp_Destroy(still_);
   bmp_Destroy(extra_);
   for (Bitmap* bitmap : sizes_) bmp_Destroy(bitmap);
 }
@@ -59,17 +60,23 @@ Bitmap* Window::PictureInPicture(int32_t width, int32_t height) {
   return frame_;
 }
 
+// The still picture is a copy: `in` answers with a picture that is its own, which it may replace (a
+// shared texture asked at another size) or destroy long after this first request.
 Bitmap* Window::Viewport(int32_t width, int32_t height) {
-  if (!frame_) frame_ = plg_RequestPicture(*in_, width_, height_);
-  if (width == frame_->width && height == frame_->height) return frame_;
+  if (!still_) {
+    const Bitmap* first = plg_RequestPicture(*in_, width_, height_);
+    still_ = bmp_Create(first->width, first->height);
+    bmp_Blit(*first, *still_, 0, 0, 0, 0, first->width, first->height);
+  }
+  if (width == still_->width && height == still_->height) return still_;
   for (Bitmap* bitmap : sizes_) {
     if (bitmap->width != width || bitmap->height != height) continue;
     if (mode_ == 0) {
       int32_t hs = IntegerOf(hs_), ws = IntegerOf(ws_), y = IntegerOf(y_), x = IntegerOf(x_);
       int32_t ys = IntegerOf(ys_), xs = IntegerOf(xs_);
-      bmp_Blit(*frame_, *bitmap, xs, ys, x, y, ws, hs);
+      bmp_Blit(*still_, *bitmap, xs, ys, x, y, ws, hs);
     } else {
-      bmp_Scale(*frame_, *bitmap);
+      bmp_Scale(*still_, *bitmap);
     }
     return bitmap;
   }

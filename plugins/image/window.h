@@ -38,7 +38,8 @@ class Window : public Stream {
 
   bool busy_ = false;
   int32_t x_at_ = 0, y_at_ = 0, width_ = 0, height_ = 0;  // mode 2: this frame's window
-  Bitmap* frame_ = nullptr;          // the kept frame of `in` (not owned)
+  Bitmap* frame_ = nullptr;          // mode 2: `in`'s frame of the request under way (not owned)
+  Bitmap* still_ = nullptr;          // other modes: a copy of `in`'s first frame (owned)
   Bitmap* extra_ = nullptr;          // mode 2: what the `win` graph sees (owned)
   std::vector<Bitmap*> sizes_;       // other modes: one bitmap per requested size (owned)
 };

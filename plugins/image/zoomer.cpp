@@ -18,16 +18,23 @@ struct Walk {
   Fixed8 perRow;     // step from one row's start to the next
 };
 
-// The u and v walks for a w x h picture centred on texel (x, y).
+// The walk along one texel axis: `step` per pixel and `across` per row, started so that a w x h
+// picture is centred on texel `centre`. Raw 8.8 values.
+Walk CentredWalk(int32_t centre, int64_t step, int64_t across, int32_t w, int32_t h) {
+  int64_t start = Fixed8::RawOf(int64_t(centre)) - (step * w) / 2 - (across * h) / 2;
+  return {Fixed8::FromRaw(start), Fixed8::FromRaw(step), Fixed8::FromRaw(across)};
+}
+
+// The u and v walks for a w x h picture centred on texel (x, y); rot counts 256ths of a turn and
+// scale is 8.8 (256 shows one texel per pixel).
 void SetUp(float rot, int32_t x, int32_t y, int32_t scale, int32_t w, int32_t h, Walk& u, Walk& v) {
   auto a = static_cast<float>(rot * kRadiansPerStep);
   double b = double(a) + kQuarterTurn;
-  int64_t c1 = num_Trunc(256 * std::cos(double(a))), s1 = num_Trunc(256 * std::sin(double(a)));
-  int64_t s2 = num_Trunc(256 * std::sin(b)), c2 = num_Trunc(256 * std::cos(b));
-  int64_t du = (c1 * scale) >> 8, dv = (s1 * scale) >> 8;
-  int64_t eu = (c2 * scale) >> 8, ev = (s2 * scale) >> 8;
-  u = {Fixed8::FromRaw(int64_t(x) * 256 - (du * w) / 2 - (eu * h) / 2), Fixed8::FromRaw(du), Fixed8::FromRaw(eu)};
-  v = {Fixed8::FromRaw(int64_t(y) * 256 - (dv * w) / 2 - (ev * h) / 2), Fixed8::FromRaw(dv), Fixed8::FromRaw(ev)};
+  // The two axes' directions as 8.8 cosines and sines, each truncated on its own.
+  int64_t c1 = Fixed8::RawOf(std::cos(double(a))), s1 = Fixed8::RawOf(std::sin(double(a)));
+  int64_t s2 = Fixed8::RawOf(std::sin(b)), c2 = Fixed8::RawOf(std::cos(b));
+  u = CentredWalk(x, Fixed8::RawProduct(c1, scale), Fixed8::RawProduct(c2, scale), w, h);
+  v = CentredWalk(y, Fixed8::RawProduct(s1, scale), Fixed8::RawProduct(s2, scale), w, h);
 }
 
 // The walk: steps before it samples, and keeps the low 16 bits of the texel index.

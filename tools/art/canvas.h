@@ -54,8 +54,8 @@ void canvas_Rect(Canvas& c, double x0, double y0, double x1, double y1, float va
 // Box blur of the given radius, `passes` times (three passes approach a Gaussian).
 void canvas_Blur(Canvas& c, int radius, int passes, bool wrap);
 
-// Text in the built-in 5 x 7 font, each font pixel `scale` pixels wide, a column of space
-// between letters; (x, y) is the top left. Upper case, digits and . , : ; ! ? - ' / ( ) & + =.
+// Text in the engine's 5 x 7 font (platform/font.h), each font pixel `scale` pixels wide, a column
+// of space between letters; (x, y) is the top left. Lower case is drawn in capitals.
 void canvas_Text(Canvas& c, std::string_view text, double x, double y, double scale, float value,
                  Blend blend = Blend::Over);
 // The width in pixels that canvas_Text gives the text.

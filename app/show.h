@@ -1,9 +1,9 @@
-// The program's conductor. ent_Show prints the banner, opens the archive "tarnu.dat", loads the
-// music "tarnu.mp3", compiles the eleven sections of "tarnu.plg" into graphs (each root gets one
-// prepare request), opens the 640 x 480 display and shows scene '1'; then runs the frame loop (one
-// show request, one key read, the timeline) until the music's last position or Escape; then
-// releases the music and closes the display. Files are read from the current directory. Script and
-// data errors end the process through the fatal-error routines.
+// The show runner, the program's conductor. ent_Show prints the banner, opens the archive
+// "tarnu.dat", loads the music "tarnu.mp3", compiles the eleven sections of "tarnu.plg" into graphs
+// (each root gets one prepare request), opens the 640 x 480 display and shows scene '1'; then runs
+// the frame loop (one show request, one key read, the music's position, the timeline) until the
+// music's last position or Escape; then releases the music and closes the display. Files are read
+// from the current directory. Script, data and music errors leave as a FatalError.
 #pragma once
 
 #include <array>
@@ -28,7 +28,6 @@ inline constexpr std::array<ent_Section, 11> ent_Sections = {{
     {"vytah.plg", '9'},  {"kino.plg", '0'},    {"outtro.plg", 'T'},
 }};
 
-inline constexpr int ent_Escape = 27;
 inline constexpr int32_t ent_ShowRequest = 256;  // a Screen root shows on any non-zero first argument
 
 // Each compiled section and its root, indexed by scene key; kept for the whole show.
@@ -62,6 +61,10 @@ ent_Scene ent_BuildSection(std::string_view name);
 
 // Builds every section of the show, printing " -> plg_Compile(NAME);" before each.
 void ent_BuildScenes(ent_SceneTable& scenes);
+
+// Start-up up to the opening of the display: the banner, the archive, the music and every section
+// built, with their progress lines.
+void ent_StartUp(ent_SceneTable& scenes);
 
 // The whole show, start-up to shutdown; returns the process status 0.
 int ent_Show(const ent_Hooks& hooks);

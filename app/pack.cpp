@@ -1,4 +1,4 @@
-#include "tools/pack.h"
+#include "app/pack.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,14 @@
-#include "core/entry.h"
+#include "app/show.h"
 
 #include <cstdio>
 #include <string>
 
-#include "platform/clock.h"
 #include "core/factory.h"
-#include "platform/fatal.h"
 #include "core/plugin.h"
 #include "core/script.h"
 #include "platform/archive.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
 #include "platform/display.h"
 #include "platform/music.h"
 
@@ -24,11 +24,6 @@ ent_SceneTable::ent_SceneTable() = default;
 ent_SceneTable::~ent_SceneTable() = default;
 
 namespace {
-
-constexpr const char* kArchiveFile = "tarnu.dat";
-constexpr const char* kMusicFile = "tarnu.mp3";
-constexpr int32_t kDisplayWidth = 640;
-constexpr int32_t kDisplayHeight = 480;
 
 PlugIn* RootOf(const ent_SceneTable& scenes, char key) { return scenes.roots[static_cast<unsigned char>(key)]; }
 
@@ -69,24 +64,29 @@ void ent_BuildScenes(ent_SceneTable& scenes) {
 void ent_FrameLoop(const ent_SceneTable& scenes, Timeline& timeline, int64_t& frames, const ent_Hooks& hooks) {
   auto hasScene = [&](char key) { return RootOf(scenes, key) != nullptr; };
   auto observe = [&](const Timeline& state, const tml_Event& event) {
+    if (event.kind == tml_Event::Play) mzx_Play();
     if (hooks.event) hooks.event(frames, state.position, event);
   };
   for (;;) {
     ShowFrame(RootOf(scenes, timeline.current), frames, hooks);
-    if (scr_ReadKey() == ent_Escape) return;
-    if (!tml_Step(timeline, hasScene, observe)) return;
+    if (scr_ReadKey() == scr_Escape) return;
+    if (!tml_Step(timeline, tim_Now(), mzx_GetPosition(), hasScene, observe)) return;
   }
 }
 
-int ent_Show(const ent_Hooks& hooks) {
+void ent_StartUp(ent_SceneTable& scenes) {
   ent_PrintBanner();
-  dat_InitFileSystem(kArchiveFile);
-  mzx_LoadMP3(kMusicFile);
+  dat_InitFileSystem(dat_ArchiveFile);
+  mzx_LoadMP3(mzx_MusicFile);
   tim_Speed = 1;
-  ent_SceneTable scenes;
   ent_BuildScenes(scenes);
+}
 
-  scr_Open(kDisplayWidth, kDisplayHeight);
+int ent_Show(const ent_Hooks& hooks) {
+  ent_SceneTable scenes;
+  ent_StartUp(scenes);
+
+  scr_Open(scr_ShowWidth, scr_ShowHeight);
   tim_Speed = 1;
   tim_Base = tim_Now();
   Timeline timeline;

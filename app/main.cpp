@@ -1,29 +1,59 @@
-// The tarnu command line: parses the commands and their options and runs them.
+// The tarnu command line: parses the commands and their options and runs them. The one place where
+// the program ends: a show error (FatalError) prints its line as the engine gives it, a command
+// failure (cmd_Failure) one "tarnu: ..." line on standard error.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <vector>
 
-#include "core/commands.h"
+#include "app/bench.h"
+#include "app/command.h"
+#include "app/inspect.h"
+#include "app/pack.h"
+#include "app/play.h"
+#include "app/render.h"
 #include "core/factory.h"
 #include "platform/fatal.h"
 #include "plugins/registry.h"
-#include "tools/pack.h"
 
 namespace {
 
 constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
 
+// A scene given by its key or its section's name: "5", "panaca" or "panaca.plg".
+const CLI::Validator kScene(
+    [](std::string& text) {
+      return ply_SceneKey(text) ? std::string() : "'" + text + "' is no scene (1-9, 0, T or a section name such as intro)";
+    },
+    "SCENE");
+
 // Play's options, on "play" and on the program itself (playing is the default).
-std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& play) {
+std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& play, std::string& scene,
+                                         std::string& loop) {
+  ply_Options& player = play.player;
+  CLI::Option* from = command.add_option("--from", player.from, "Start SECONDS into the show (music and running order there)")
+                          ->check(CLI::Range(0.0, 1e6));
+  CLI::Option* at = command.add_option("--scene", scene, "Start where the scene K begins (1-9, 0, T or its name)")
+                        ->check(kScene)
+                        ->excludes(from);
   return {
       command.add_option("--dir", play.dir, kDirHelp)->capture_default_str(),
       command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window"),
       command.add_option("--scale", play.scale, "Open the window at N times 640 x 480")
           ->capture_default_str()
           ->check(CLI::Range(1, 16)),
-      command.add_flag("--vsync", play.vsync,
-                       "Wait for the screen's refresh after every frame (off: as fast as it can)"),
+      command.add_flag("--vsync,!--no-vsync", play.vsync,
+                       "One frame per screen refresh (the default); --no-vsync renders as fast as it can"),
       command.add_flag("--mute", play.mute, "Open no audio device: the show runs on the clock, as if the music played"),
+      command.add_flag("--watch", player.watch,
+                       "Reload when tarnu.plg or tarnu.dat changes, keep playing through errors, and take the\n"
+                       "function keys: " + std::string(ply_KeysHelp)),
+      from,
+      at,
+      command.add_option("--loop", loop, "Play the scene K again and again")->check(kScene),
+      command.add_flag("--overlay", player.overlay, "Show frame time, frames per second, scene and music position"),
+      command.add_option("--sync-log", player.syncLog, "Write '<clock ms> <music position>' after every frame")
+          ->group(""),
   };
 }
 
@@ -54,6 +84,9 @@ void AddRender(CLI::App& app, cmd_RenderOptions& render) {
   command->add_flag("--trace", render.trace,
                     "Print one line per timeline event: <frame> <music position> <event>, the event\n"
                     "being play, scene K, speed S, fade or end");
+  command->add_flag("--hash", render.hash,
+                    "Print one line per frame shown: <frame> <64-bit FNV-1a fingerprint of its pixels and\n"
+                    "palette>, to compare two builds frame by frame");
 }
 
 void AddShot(CLI::App& app, cmd_ShotOptions& shot) {
@@ -119,10 +152,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   cmd_PlayOptions play;
-  std::vector<CLI::Option*> topLevelPlayOptions = AddPlayOptions(app, play);
+  std::string scene, loop;
+  std::vector<CLI::Option*> topLevelPlayOptions = AddPlayOptions(app, play, scene, loop);
   CLI::App* playCommand = app.add_subcommand(
       "play", "Play the show in a window with sound (the default command). Escape or closing the window ends it.");
-  AddPlayOptions(*playCommand, play);
+  AddPlayOptions(*playCommand, play, scene, loop);
   cmd_RenderOptions render;
   AddRender(app, render);
   cmd_ShotOptions shot;
@@ -139,6 +173,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     RefusePlayOptionsBefore(app, playCommand, topLevelPlayOptions);
+    play.player.scene = ply_SceneKey(scene);
+    play.player.loop = ply_SceneKey(loop);
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
   }
@@ -154,5 +190,8 @@ int main(int argc, char** argv) {
     return cmd_Play(play);
   } catch (const FatalError& error) {
     return ftl_Report(error);
+  } catch (const cmd_Failure& failure) {
+    std::fprintf(stderr, "tarnu: %s\n", failure.what());
+    return 1;
   }
 }

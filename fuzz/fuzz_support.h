@@ -1,0 +1,33 @@
+// What the fuzz targets share: an input as a file the engine can open by name, and a small fixed
+// archive (a palette and a few pictures) for the script target to build graphs over.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+// The bytes as an anonymous in-memory file, opened by its /proc path.
+class MemoryFile {
+ public:
+  MemoryFile(const void* data, size_t size) : fd_(memfd_create("fuzz", 0)) {
+    if (fd_ >= 0 && size > 0 && write(fd_, data, size) != ssize_t(size)) close(fd_), fd_ = -1;
+  }
+  explicit MemoryFile(const std::string& bytes) : MemoryFile(bytes.data(), bytes.size()) {}
+  ~MemoryFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_;
+};
+
+// An archive holding "p.pal" (768 bytes of 6-bit levels), "pic.png" (8 x 8 grey) and "rgb.png"
+// (4 x 2 truecolour).
+std::string fuzz_SmallArchive();

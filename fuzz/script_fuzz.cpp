@@ -1,0 +1,58 @@
+// libFuzzer target for the script compiler and the factory: the input is a whole "tarnu.plg". Every
+// section of the show is compiled, its "output" built and asked for its prepare request and two
+// frames on the virtual clock, over a small fixed archive. Build and request errors are normal
+// outcomes; crashes, hangs, leaks and undefined behaviour are findings.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/show.h"
+#include "core/factory.h"
+#include "core/plugin.h"
+#include "core/script.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/archive.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
+#include "plugins/registry.h"
+
+namespace {
+
+void Setup() {
+  plg_SetTypes(reg_Types());
+  tim_UseVirtualClock();
+  static const MemoryFile archive(fuzz_SmallArchive());
+  dat_InitFileSystem(archive.path().c_str(), true);
+}
+
+void RunSection(std::string_view name, const char* scriptPath) {
+  tim_SetVirtual(0);
+  tim_Base = 0;
+  tim_Speed = 1;
+  std::unique_ptr<Definition> list = plg_Compile(name, nullptr, scriptPath);
+  if (!list) return;
+  plg_SetSection(list.get());
+  PlugIn* root = plg_Get(list.get(), "output");
+  root->RequestStream(0, 0);
+  for (double ms : {0.0, 40.0}) {
+    tim_SetVirtual(ms);
+    root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (Setup(), true);
+  (void)ready;
+  MemoryFile script(data, size);
+  if (!script.ok()) return 0;
+  std::string path = script.path();
+  for (const ent_Section& section : ent_Sections) {
+    try {
+      RunSection(section.name, path.c_str());
+    } catch (const FatalError&) {
+    }
+  }
+  return 0;
+}
