@@ -109,7 +109,8 @@ void DeriveNormals(Mesh& mesh) {
   std::vector<MeshVector> sums;
   std::vector<int32_t> counts;
   for (int32_t f = 0; f < mesh.frameCount; f++)
-    VertexNormals(mesh, &mesh.positions[size_t(f) * vertices], &mesh.normals[size_t(f) * vertices], sums, counts);
+    VertexNormals(mesh, mesh.positions.data() + size_t(f) * vertices, mesh.normals.data() + size_t(f) * vertices, sums,
+                  counts);
   if (mesh.frameCount > 1) {
     Deltas(mesh.positions, mesh.frameCount, vertices, mesh.positionDeltas);
     Deltas(mesh.normals, mesh.frameCount, vertices, mesh.normalDeltas);
