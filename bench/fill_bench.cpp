@@ -12,8 +12,10 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "render3d/fill.h"
@@ -99,14 +101,17 @@ void Report(benchmark::State& state, const Mix& mix) {
 
 // ---- The fillers ------------------------------------------------------------------------------
 
+// Texture: mode 6 (copy); TextureAdd: mode 2 (texel + colour); Bump: no table; BumpTable: mode 8.
 enum Filler { kFlat, kFlatAdd, kGouraud, kTexture, kTextureAdd, kTextureGouraud, kBump, kBumpTable };
+constexpr std::array<const char*, 8> kFillerNames = {"Flat",           "FlatAdd", "Gouraud",  "Texture",
+                                                     "TextureAdd",     "TextureGouraud", "Bump", "BumpTable"};
+static_assert(kFillerNames.size() == kBumpTable + 1);
 
-void BM_Fill(benchmark::State& state) {
+void BM_Fill(benchmark::State& state, Filler filler) {
   int32_t width = int32_t(state.range(0)), height = width * 3 / 4;
   const Mix& mix = TheMix(width, height);
   const Images& images = TheImages();
   std::vector<uint8_t> pixels(size_t(width) * height);
-  Filler filler = Filler(state.range(1));
   int32_t mode = filler == kTextureAdd ? 2 : filler == kTexture ? 6 : 8;
   rnd_SetTarget(width, height, mode, pixels.data(), images.texture.data(), images.environment.data(),
                 filler == kBumpTable ? images.bump.data() : nullptr);
@@ -132,22 +137,23 @@ void BM_Fill(benchmark::State& state) {
   Report(state, mix);
 }
 
-void FillerArguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"w", "filler"});
-  for (int width : {320, 640})
-    for (int filler = kFlat; filler <= kBumpTable; filler++) b->Args({width, filler});
-}
-// filler: 0 flat, 1 additive flat, 2 Gouraud, 3 texture (copy), 4 texture (mode 2, add), 5 texture
-// Gouraud, 6 bump without a table, 7 bump with a table (mode 8).
-BENCHMARK(BM_Fill)->Apply(FillerArguments);
+const bool kFillersRegistered = [] {
+  for (int filler = kFlat; filler <= kBumpTable; filler++)
+    benchmark::RegisterBenchmark((std::string("BM_Fill") + kFillerNames[size_t(filler)]).c_str(), BM_Fill, Filler(filler))
+        ->ArgName("w")
+        ->Arg(320)
+        ->Arg(640);
+  return true;
+}();
 
 // ---- SDL2's software renderer -----------------------------------------------------------------
 
 enum SdlPath { kSdlFlat, kSdlVertexColour, kSdlTextured, kSdlTexturedColour };
+constexpr std::array<const char*, 4> kSdlPathNames = {"Flat", "VertexColour", "Textured", "TexturedColour"};
+static_assert(kSdlPathNames.size() == kSdlTexturedColour + 1);
 
-void BM_SdlGeometry(benchmark::State& state) {
+void BM_Sdl(benchmark::State& state, SdlPath path) {
   int32_t width = int32_t(state.range(0)), height = width * 3 / 4;
-  SdlPath path = SdlPath(state.range(1));
   const Mix& mix = TheMix(width, height);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -184,8 +190,14 @@ void BM_SdlGeometry(benchmark::State& state) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
-// path: 0 flat colour, 1 per-vertex colour, 2 textured, 3 textured with per-vertex colour.
-BENCHMARK(BM_SdlGeometry)->ArgNames({"w", "path"})->ArgsProduct({{320, 640}, {0, 1, 2, 3}});
+const bool kSdlRegistered = [] {
+  for (int path = kSdlFlat; path <= kSdlTexturedColour; path++)
+    benchmark::RegisterBenchmark((std::string("BM_Sdl") + kSdlPathNames[size_t(path)]).c_str(), BM_Sdl, SdlPath(path))
+        ->ArgName("w")
+        ->Arg(320)
+        ->Arg(640);
+  return true;
+}();
 
 // ---- pixman's additive triangles --------------------------------------------------------------
 

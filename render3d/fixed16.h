@@ -12,7 +12,6 @@ struct Fixed16 {
   static constexpr int64_t kHalf = kOne / 2;
   int64_t raw = 0;
 
-  static constexpr Fixed16 FromRaw(int64_t raw) { return {raw}; }
   // An integer with one half added, so that the integer part of a walk rounds instead of
   // truncating.
   static constexpr Fixed16 WithHalf(int64_t value) { return {value * kOne + kHalf}; }
@@ -26,7 +25,6 @@ struct Fixed16 {
     return *this;
   }
   constexpr Fixed16 operator*(int64_t times) const { return {raw * times}; }
-  constexpr bool operator==(const Fixed16&) const = default;
 };
 
 static_assert(Fixed16::WithHalf(-3).Floor() == -3 && Fixed16::Slope(0, -1, 2).raw == -32768);
