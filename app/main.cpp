@@ -16,6 +16,7 @@
 #include "core/factory.h"
 #include "platform/fatal.h"
 #include "plugins/registry.h"
+#include "tools/mesh/tool.h"
 
 namespace {
 
@@ -147,6 +148,21 @@ void AddArchiveTools(CLI::App& app, ArchiveOptions& options) {
   unpack->add_option("DIR", options.target, "Folder to write into")->required();
 }
 
+void AddMesh(CLI::App& app, MeshToolOptions& mesh) {
+  CLI::App* command = app.add_subcommand(
+      "mesh", "Convert Wavefront OBJ files into a mesh file for 'object', or write a procedural mesh.");
+  command->add_option("FILES", mesh.paths, "IN.obj OUT.msh (key frame 0 and the mesh file); with --make only OUT.msh")
+      ->expected(1, 2)
+      ->required();
+  command->add_option("--frames", mesh.frames, "Key frames 1, 2, ...: OBJ files with IN.obj's faces, comma-separated")
+      ->delimiter(',');
+  command->add_option("--make", mesh.make, "Write a procedural mesh instead: cube, sphere, torus, knot or morph");
+  command->footer(
+      "Polygons are fanned into triangles; a vertex is a pair of position and texture coordinate (vt u, v\n"
+      "becomes u, 1 - v: rows count down the picture). Normals are not stored: the show derives them from\n"
+      "the winding of the faces, and the side it draws is the one whose corners run clockwise on the screen.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +192,8 @@ int main(int argc, char** argv) {
 
   ArchiveOptions archive;
   AddArchiveTools(app, archive);
+  MeshToolOptions mesh;
+  AddMesh(app, mesh);
 
   try {
     app.parse(argc, argv);
@@ -194,6 +212,7 @@ int main(int argc, char** argv) {
   plg_SetTypes(reg_Types());
   try {
     if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
+    if (app.got_subcommand("mesh")) return mesh_Tool(mesh);
     if (app.got_subcommand("ls")) return pack_List(archive.archive);
     if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
     if (app.got_subcommand("bench")) return cmd_Bench(bench);

@@ -102,6 +102,73 @@ EXPRESSIONS = {
 }
 
 
+def mesh(frames, faces, uv):
+    """u16 F, V, N; F x V x f32 (x, y, z); N x u16 (i0, i1, i2); V x f32 (u, v)."""
+    data = struct.pack("<3H", len(frames), len(uv), len(faces))
+    for frame in frames:
+        for p in frame:
+            data += struct.pack("<3f", *p)
+    for face in faces:
+        data += struct.pack("<3H", *face)
+    for t in uv:
+        data += struct.pack("<2f", *t)
+    return data
+
+
+def view(raw_flags, *values):
+    """The bytes after a mesh: raw-float flags, then signed 16-bit values (a, b, c, x, y, z, skew,
+    frame, r, rr, gg, bb), a raw float after each flagged one."""
+    return struct.pack("<H", raw_flags) + b"".join(struct.pack("<h", v) for v in values)
+
+
+ROOF = mesh([[(-8, 8, 0), (8, 8, 0), (-8, -8, 0), (8, -8, 8)]], [(0, 1, 2), (1, 3, 2)], [(0, 0), (1, 0), (0, 1), (1, 1)])
+CUBE_POINTS = [(x, y, z) for z in (-40, 40) for y in (-40, 40) for x in (-40, 40)]
+CUBE_FACES = [(0, 2, 3), (0, 3, 1), (4, 5, 7), (4, 7, 6), (0, 1, 5), (0, 5, 4), (2, 6, 7), (2, 7, 3), (0, 4, 6), (0, 6, 2),
+              (1, 3, 7), (1, 7, 5)]
+CUBE_UV = [((i & 1) * 1.0, (i >> 1 & 1) * 1.0) for i in range(8)]
+MESHES = {
+    "roof.msh": ROOF,
+    "roof_turned.msh": ROOF + view(0, 1200, -800, 300, 0, 0, 0, 0, 0, 0, 255, 255, 40),
+    "cube_morph.msh": mesh([CUBE_POINTS, [(x * 1.5, y * 0.5, z) for x, y, z in CUBE_POINTS]], CUBE_FACES, CUBE_UV)
+                      + view(0, 2000, 3000, -1000, 100, -50, 320, 4096, 384, 100, 1, 2, 200),
+    "near_eye.msh": mesh([[(0, 0, -399), (30, 0, -401), (0, 30, -400), (-30, -30, 100)]], [(0, 1, 2), (0, 2, 3), (3, 2, 1)],
+                         [(0, 0), (0.5, 0), (0, 0.5), (2, -1)]) + view(0x1ff, *([0] * 12)) + struct.pack("<9f", *[1e30] * 9),
+    "zero_counts.msh": struct.pack("<3H", 0, 0, 0),
+    "no_frames.msh": struct.pack("<3H", 0, 2, 1) + struct.pack("<3H", 0, 1, 1) + struct.pack("<4f", 0, 0, 1, 1),
+}
+
+OBJS = {
+    "cube.obj": b"""# a cube
+o Cube
+v -1 -1 -1
+v 1 -1 -1
+v 1 1 -1
+v -1 1 -1
+v -1 -1 1
+v 1 -1 1
+v 1 1 1
+v -1 1 1
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+vn 0 0 -1
+vn 0 0 1
+usemtl skin
+s off
+f 1/1/1 4/2/1 3/3/1 2/4/1
+f 5/1/2 6/2/2 7/3/2 8/4/2
+f 1/1 2/2 6/3 5/4
+f 4//1 8//1 7//1 3//1
+f -8 -4 -1 -5
+f 2 3 7 6
+""",
+    "continued.obj": b"v 0 0 0\r\nv 1 0 0 1\nv 1 1 0 0.5 0.5 0.5\nv +2 1e1 -0.5 # note\nvt 0.25\nvt 0.5 0.75 0\n"
+                     b"f 1/1 2/2 \\\n 3/1 4/2\nl 1 2\np 3\ng g1 g2\n",
+    "refused.obj": b"v 0 0 0\nv 1 0 0\nf 1 2 3\n",
+}
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -116,3 +183,5 @@ with open(SHOW, "rb") as show:
     SCRIPTS["show.plg"] = show.read()
 write("script", SCRIPTS)
 write("expression", EXPRESSIONS)
+write("mesh", MESHES)
+write("obj", OBJS)

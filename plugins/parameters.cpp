@@ -33,7 +33,13 @@ constexpr reg_Param kShift[] = {{"in", K::Stream}, {"tex", K::Stream}, {"type", 
 // the plug-in is built.
 constexpr reg_Param kMetaGram[] = {{"mg", K::Text}, {"in", K::Stream}, {"col", K::Value}};
 
-constexpr std::array<TypeParams, 11> kTable = {{
+constexpr reg_Param kObject[] = {
+    {"obj", K::Entry},  {"bump", K::Picture}, {"in", K::Stream}, {"tex", K::Stream}, {"x", K::Value},
+    {"y", K::Value},    {"z", K::Value},      {"rr", K::Value},  {"gg", K::Value},   {"bb", K::Value},
+    {"a", K::Value},    {"b", K::Value},      {"c", K::Value},   {"skew", K::Value}, {"frame", K::Value},
+    {"r", K::Value},    {"type", K::Value}};
+
+constexpr std::array<TypeParams, 12> kTable = {{
     {"loop", kLoop},
     {"texture", kTexture},
     {"screen", kScreen},
@@ -45,6 +51,7 @@ constexpr std::array<TypeParams, 11> kTable = {{
     {"mixer", kMixer},
     {"shift", kShift},
     {"metagram", kMetaGram},
+    {"object", kObject},
 }};
 
 constexpr std::array<std::string_view, 8> kKindNames = {

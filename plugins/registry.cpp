@@ -7,6 +7,7 @@
 #include "plugins/image/metagram.h"
 #include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
+#include "plugins/image/object.h"
 #include "plugins/image/screen.h"
 #include "plugins/image/shift.h"
 #include "plugins/image/texture.h"
@@ -23,7 +24,7 @@ PlugIn* Construct(Definition& definition) {
 
 constexpr std::array<plg_Type, 20> kTypes = {{
     {"loop", Construct<Loop>},
-    {"object", nullptr},
+    {"object", Construct<Object>},
     {"texture", Construct<Texture>},
     {"screen", Construct<Screen>},
     {"mirror", Construct<Mirror>},

@@ -1,0 +1,157 @@
+// The mesh renderer on the procedural knot (2,000 faces, 1,134 vertices) at 320 x 240, turning
+// through 64 views (about 150 pixels across, skew 256): frames per second in the shading modes
+// the show leans on, split into the geometry (pose, rotation, projection, depth sort, culling and
+// the per-face set-up: the whole render into a target without pixels, where every filler returns
+// at once) and the filling (the rest). The depth sort on its own, on the knot's faces as the file
+// gives them and on the same faces arriving already in depth order (or in the reverse order), next
+// to the standard library's sorts; and one view of the knot with its faces stored in that view's
+// depth order.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "render3d/mesh.h"
+#include "render3d/mesh_render.h"
+#include "tools/mesh/model.h"
+#include "tools/mesh/shapes.h"
+
+namespace {
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int kViews = 64;
+
+std::unique_ptr<Mesh> Load(const MeshModel& model) {
+  std::string bytes = model_Encode(model);
+  std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+  std::unique_ptr<Mesh> mesh = mesh_Read(file);
+  std::fclose(file);
+  return mesh;
+}
+
+const MeshModel& KnotModel() {
+  static const MeshModel model = [] {
+    MeshModel m;
+    shape_Make("knot", m);
+    return m;
+  }();
+  return model;
+}
+
+MeshView View(int k, int32_t type) {
+  MeshView view;
+  view.type = type;
+  view.skew = 256;
+  view.a = 0.11f * float(k), view.b = 0.07f * float(k) + 0.3f, view.c = 0.05f * float(k);
+  view.bb = 40;
+  return view;
+}
+
+const Bitmap& Texture() {
+  static Bitmap* texture = [] {
+    Bitmap* t = bmp_Create(256, 256);
+    for (int i = 0; i < 256 * 256; i++) t->pixels[i] = uint8_t(i * 7 + (i >> 8) * 13);
+    return t;
+  }();
+  return *texture;
+}
+
+// Whole frames; with pixels false, the geometry alone.
+void Render(benchmark::State& state, bool pixels) {
+  auto type = int32_t(state.range(0));
+  std::unique_ptr<Mesh> knot = Load(KnotModel());
+  Bitmap* target = bmp_Create(kWidth, kHeight);
+  Bitmap nowhere{kWidth, kHeight, nullptr, {}};
+  Bitmap& into = pixels ? *target : nowhere;
+  int k = 0;
+  for (auto _ : state) {
+    mesh_Render(*knot, View(k, type), nullptr, &Texture(), into);
+    benchmark::DoNotOptimize(into.pixels);
+    benchmark::ClobberMemory();
+    k = (k + 1) % kViews;
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  bmp_Destroy(target);
+}
+
+void BM_MeshFrame(benchmark::State& state) { Render(state, true); }
+void BM_MeshGeometry(benchmark::State& state) { Render(state, false); }
+BENCHMARK(BM_MeshFrame)->ArgName("mode")->Arg(1)->Arg(5)->Arg(6)->Arg(8)->Arg(9);
+BENCHMARK(BM_MeshGeometry)->ArgName("mode")->Arg(1)->Arg(5)->Arg(6)->Arg(8)->Arg(9);
+
+// ---- The depth sort ---------------------------------------------------------------------------
+
+// The depth order of view 5 as the renderer builds it: every face with its key, in face order.
+std::vector<MeshOrder> KnotDepths() {
+  std::unique_ptr<Mesh> knot = Load(KnotModel());
+  Bitmap nowhere{kWidth, kHeight, nullptr, {}};
+  mesh_Render(*knot, View(5, kMeshLitFlat), nullptr, nullptr, nowhere);
+  std::vector<MeshOrder> order = knot->order;
+  std::sort(order.begin(), order.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.face < b.face; });
+  return order;
+}
+
+// 0: as the file gives the faces; 1: already in depth order; 2: in the reverse order. (Renumbered,
+// as if the mesh stored its faces so.)
+std::vector<MeshOrder> Arrival(int how) {
+  std::vector<MeshOrder> order = KnotDepths();
+  if (how > 0) {
+    std::stable_sort(order.begin(), order.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; });
+    if (how == 2) std::reverse(order.begin(), order.end());
+    for (size_t k = 0; k < order.size(); k++) order[k].face = int32_t(k);
+  }
+  return order;
+}
+
+template <class Sort>
+void SortBench(benchmark::State& state, Sort sort) {
+  const std::vector<MeshOrder> input = Arrival(int(state.range(0)));
+  std::vector<MeshOrder> work(input.size());
+  for (auto _ : state) {
+    std::copy(input.begin(), input.end(), work.begin());
+    sort(work);
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+
+bool ByKey(const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; }
+
+void BM_DepthSort(benchmark::State& state) { SortBench(state, [](std::vector<MeshOrder>& o) { mesh_SortDepths(o); }); }
+void BM_DepthSortStd(benchmark::State& state) {
+  SortBench(state, [](std::vector<MeshOrder>& o) { std::sort(o.begin(), o.end(), ByKey); });
+}
+void BM_DepthSortStable(benchmark::State& state) {
+  SortBench(state, [](std::vector<MeshOrder>& o) { std::stable_sort(o.begin(), o.end(), ByKey); });
+}
+void BM_DepthCopyOnly(benchmark::State& state) { SortBench(state, [](std::vector<MeshOrder>&) {}); }
+BENCHMARK(BM_DepthSort)->ArgName("arrival")->DenseRange(0, 2);
+BENCHMARK(BM_DepthSortStd)->ArgName("arrival")->DenseRange(0, 2);
+BENCHMARK(BM_DepthSortStable)->ArgName("arrival")->DenseRange(0, 2);
+BENCHMARK(BM_DepthCopyOnly)->ArgName("arrival")->Arg(0);
+
+// View 5 of the knot as generated and of the knot with its faces stored in view 5's depth order:
+// the geometry, whose sort then meets sorted keys.
+void BM_KnotView5Geometry(benchmark::State& state) {
+  MeshModel model = KnotModel();
+  if (state.range(0) == 1) {
+    std::vector<MeshOrder> depth = Arrival(0);
+    std::stable_sort(depth.begin(), depth.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; });
+    std::vector<std::array<uint32_t, 3>> faces;
+    for (const MeshOrder& o : depth) faces.push_back(model.faces[size_t(o.face)]);
+    model.faces = faces;
+  }
+  std::unique_ptr<Mesh> knot = Load(model);
+  Bitmap nowhere{kWidth, kHeight, nullptr, {}};
+  for (auto _ : state) {
+    mesh_Render(*knot, View(5, kMeshLitFlat), nullptr, nullptr, nowhere);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_KnotView5Geometry)->ArgName("stored_in_depth_order")->Arg(0)->Arg(1);
+
+}  // namespace
