@@ -6,6 +6,7 @@
 #include "plugins/image/loop.h"
 #include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
+#include "plugins/image/scene.h"
 #include "plugins/image/screen.h"
 #include "plugins/image/shift.h"
 #include "plugins/image/texture.h"
@@ -40,7 +41,7 @@ constexpr std::array<plg_Type, 20> kTypes = {{
     {"shift", Construct<Shift>},
     {"metagram", nullptr},
     {"cache", nullptr},
-    {"scene", nullptr},
+    {"scene", Construct<Scene>},
 }};
 
 }  // namespace
