@@ -8,6 +8,7 @@
 #include "platform/fatal.h"
 #include "plugins/registry.h"
 #include "tools/pack.h"
+#include "tools/scene/scene_tool.h"
 
 namespace {
 
@@ -107,6 +108,18 @@ void AddArchiveTools(CLI::App& app, ArchiveOptions& options) {
   unpack->add_option("DIR", options.target, "Folder to write into")->required();
 }
 
+struct SceneToolOptions {
+  std::string description, outDir;
+};
+
+void AddSceneTool(CLI::App& app, SceneToolOptions& options) {
+  CLI::App* scene = app.add_subcommand("scene", scene_ToolHelp);
+  scene->add_option("DESC", options.description, "Text description of the set")->required();
+  scene->add_option("OUT_DIR", options.outDir,
+                    "Folder for the scene file and map.SLOT/ (its pictures and lmap.log), to pack with 'tarnu pack'")
+      ->required();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +148,8 @@ int main(int argc, char** argv) {
 
   ArchiveOptions archive;
   AddArchiveTools(app, archive);
+  SceneToolOptions sceneTool;
+  AddSceneTool(app, sceneTool);
 
   try {
     app.parse(argc, argv);
@@ -147,6 +162,7 @@ int main(int argc, char** argv) {
     if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
     if (app.got_subcommand("ls")) return pack_List(archive.archive);
     if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
+    if (app.got_subcommand("scene")) return scene_Tool(sceneTool.description, sceneTool.outDir);
     if (app.got_subcommand("bench")) return cmd_Bench(bench);
     if (app.got_subcommand("render")) return cmd_Render(render);
     if (app.got_subcommand("shot")) return cmd_Shot(shot);
