@@ -8,65 +8,103 @@
 
 #include "core/fixed.h"
 #include "platform/bitmap.h"
+#include "render3d/scene_kernels.h"
 
 namespace {
 
 constexpr int32_t kRun = 16;        // pixels between two exact lightmap positions
 constexpr float kMaxScreen = 32767;  // screen positions beyond this do not fit 16.16
 
+// ---- Runs --------------------------------------------------------------------------------------
+// A span goes in runs of 16 pixels. Within a run the depth of pixel i is q + i qdx from the run's
+// start; the lightmap position steps linearly between the exact positions at the run's two ends.
+// The scalar runs below are the reference that the vector kernels match bit for bit.
+
+constexpr int32_t kJobRuns = 64;  // runs laid out at a time
+using SeenMasks = std::array<uint16_t, kJobRuns>;
+
+// Writes the depth of the pixels in front of what the buffer holds; bit i of seen[r] marks pixel i
+// of run r as one of them.
+void TestDepthScalar(const SpanJob& job, uint16_t* seen) {
+  for (int32_t r = 0; r < job.runCount; r++) {
+    const SpanRun& run = job.runs[r];
+    float* depth = job.depth + kRun * r;
+    unsigned mask = 0;
+    for (int32_t i = 0; i < run.count; i++) {
+      float q = run.q + float(i) * job.qdx;
+      if (q < depth[i]) {
+        depth[i] = q;
+        mask |= 1u << i;
+      }
+    }
+    seen[r] = uint16_t(mask);
+  }
+}
+
+// put(pixel, u, v) for every seen pixel, with its lightmap position.
+template <class Put>
+void PutSeenScalar(const SpanJob& job, const uint16_t* seen, Put put) {
+  for (int32_t r = 0; r < job.runCount; r++) {
+    if (!seen[r]) continue;
+    const SpanRun& run = job.runs[r];
+    Fixed16 u{run.u}, v{run.v};
+    for (int32_t i = 0; i < run.count; i++, u += Fixed16{run.du}, v += Fixed16{run.dv})
+      if (seen[r] >> i & 1) put(job.pixels[kRun * r + i], u, v);
+  }
+}
+
 // ---- Pixel operations --------------------------------------------------------------------------
-// Put writes one visible pixel; kMapped says whether it needs the lightmap position.
+// Each hands its runs to the processor's vector kernels where there are some, else to the scalar
+// runs. kMapped says whether the pixels need their lightmap positions.
 
 struct FlatColour {
   static constexpr bool kMapped = false;
   uint8_t colour;
-  void Put(uint8_t& pixel, Fixed16, Fixed16) const { pixel = colour; }
+  const SpanKernels* kernels;
+  void Draw(const SpanJob& job) const {
+    if (kernels) return kernels->flat(job, colour);
+    SeenMasks seen;
+    TestDepthScalar(job, seen.data());
+    PutSeenScalar(job, seen.data(), [this](uint8_t& pixel, Fixed16, Fixed16) { pixel = colour; });
+  }
 };
 
 struct DepthOnly {
   static constexpr bool kMapped = false;
-  void Put(uint8_t&, Fixed16, Fixed16) const {}
+  const SpanKernels* kernels;
+  void Draw(const SpanJob& job) const {
+    SeenMasks seen;
+    kernels ? kernels->depth(job, seen.data()) : TestDepthScalar(job, seen.data());
+  }
 };
 
 // The column wraps round the lightmap's width; rows beyond the picture repeat its first or last.
 struct LightmapTexel {
   static constexpr bool kMapped = true;
-  const uint8_t* texels;
-  int32_t widthShift, columnMask, lastRow;
+  SpanLightmap map;
+  const SpanKernels* kernels;
 
-  explicit LightmapTexel(const Bitmap& lightmap)
-      : texels(lightmap.pixels),
-        widthShift(std::countr_zero(uint32_t(lightmap.width))),
-        columnMask(lightmap.width - 1),
-        lastRow(lightmap.height - 1) {}
-  void Put(uint8_t& pixel, Fixed16 u, Fixed16 v) const {
-    int32_t row = std::clamp(v.Floor(), 0, lastRow);
-    pixel = texels[(row << widthShift) + (u.Floor() & columnMask)];
+  LightmapTexel(const Bitmap& lightmap, const SpanKernels* kernels)
+      : map{lightmap.pixels, std::countr_zero(uint32_t(lightmap.width)), lightmap.width - 1, lightmap.height - 1,
+            lightmap.width * lightmap.height},
+        kernels(kernels) {}
+  void TestDepth(const SpanJob& job, uint16_t* seen) const {
+    kernels ? kernels->depth(job, seen) : TestDepthScalar(job, seen);
+  }
+  void DrawSeen(const SpanJob& job, const uint16_t* seen) const {
+    if (kernels) return kernels->lightmap(job, map, seen);
+    PutSeenScalar(job, seen, [this](uint8_t& pixel, Fixed16 u, Fixed16 v) {
+      int32_t row = std::clamp(v.Floor(), 0, map.lastRow);
+      pixel = map.texels[(row << map.widthShift) + (u.Floor() & map.columnMask)];
+    });
   }
 };
 
 // ---- The span walker ---------------------------------------------------------------------------
-// A span goes in runs of 16 pixels. Within a run the depth of pixel i is q + i qdx from the run's
-// exact start, and the lightmap position steps linearly between the exact positions at the run's
-// two ends: the one division per run happens there.
-
-struct Run {
-  float q, qdx;
-  Fixed16 u, du, v, dv;
-};
-
-template <class Op>
-void DrawRun(const Op& op, uint8_t* pixels, float* depth, int32_t count, Run run) {
-  for (int32_t i = 0; i < count; i++) {
-    float q = run.q + float(i) * run.qdx;
-    if (q < depth[i]) {
-      depth[i] = q;
-      op.Put(pixels[i], run.u, run.v);
-    }
-    run.u += run.du;
-    run.v += run.dv;
-  }
-}
+// The walker lays out the runs of up to kJobRuns at a time and steps the depth from one run to the
+// next by its x-gradient times 16. A lightmapped span goes in two passes: the depth test first,
+// then the texels of the runs that have a pixel in front, which alone need the exact lightmap
+// positions at their two ends (the one division per 16 pixels).
 
 struct TexelPosition {
   Fixed16 u, v;
@@ -78,39 +116,80 @@ TexelPosition Exact(float uq, float vq, float q) {
   return {Fixed16::Saturated(uq * scale), Fixed16::Saturated(vq * scale)};
 }
 
-// The step that goes from `from` to `to` in count pixels, rounded toward zero.
-Fixed16 StepOf(Fixed16 from, Fixed16 to, int32_t count) {
-  return {int32_t((int64_t(to.raw) - int64_t(from.raw)) / count)};
+// The step that goes from `from` to `to` in count pixels, rounded toward zero (a whole run divides
+// by the constant, which needs no division instruction).
+int32_t StepOf(Fixed16 from, Fixed16 to, int32_t count) {
+  int64_t distance = int64_t(to.raw) - int64_t(from.raw);
+  return int32_t(count == kRun ? distance / kRun : distance / count);
 }
 
 float At(const ScreenGradient& g, float dx, float dy) { return g.at + g.dx * dx + g.dy * dy; }
 
+// A run end of a lightmapped span: q, u.q and v.q there, stepped from the end before (by 16
+// pixels, or by the last run's length), and the exact position once a run needs it.
+struct RunEnd {
+  float q = 0, uq = 0, vq = 0;
+  bool known = false;
+  TexelPosition exact;
+  const TexelPosition& Position() {
+    if (!known) exact = Exact(uq, vq, q), known = true;
+    return exact;
+  }
+};
+
+template <class Op>
+void DrawFlatSpan(const Op& op, const ScreenPolygon& p, SpanJob& job, std::array<SpanRun, kJobRuns>& runs, float q,
+                  int32_t count) {
+  for (; count > 0; count -= kRun, q += p.q.dx16) {
+    runs[size_t(job.runCount++)] = {q, 0, 0, 0, 0, std::min(count, kRun)};
+    if (job.runCount == kJobRuns) {
+      op.Draw(job);
+      job.pixels += kRun * kJobRuns, job.depth += kRun * kJobRuns, job.runCount = 0;
+    }
+  }
+  if (job.runCount > 0) op.Draw(job);
+}
+
+void DrawMappedSpan(const LightmapTexel& op, const ScreenPolygon& p, SpanJob& job, RunEnd start, int32_t count,
+                    std::array<SpanRun, kJobRuns>& runs) {
+  std::array<RunEnd, kJobRuns + 1> ends;
+  ends[0] = start;
+  SeenMasks seen;
+  while (count > 0) {
+    for (job.runCount = 0; count > 0 && job.runCount < kJobRuns; count -= kRun) {
+      int32_t n = std::min(count, kRun);
+      const RunEnd& from = ends[size_t(job.runCount)];
+      RunEnd& to = ends[size_t(job.runCount) + 1];
+      if (n == kRun)
+        to = {from.q + p.q.dx16, from.uq + p.u.dx16, from.vq + p.v.dx16, false, {}};
+      else
+        to = {from.q + p.q.dx * float(n), from.uq + p.u.dx * float(n), from.vq + p.v.dx * float(n), false, {}};
+      runs[size_t(job.runCount++)] = {from.q, 0, 0, 0, 0, n};
+    }
+    op.TestDepth(job, seen.data());
+    for (int32_t r = 0; r < job.runCount; r++) {
+      if (!seen[size_t(r)]) continue;
+      SpanRun& run = runs[size_t(r)];
+      TexelPosition from = ends[size_t(r)].Position(), to = ends[size_t(r) + 1].Position();
+      run.u = from.u.raw, run.du = StepOf(from.u, to.u, run.count);
+      run.v = from.v.raw, run.dv = StepOf(from.v, to.v, run.count);
+    }
+    op.DrawSeen(job, seen.data());
+    ends[0] = ends[size_t(job.runCount)];
+    job.pixels += kRun * job.runCount, job.depth += kRun * job.runCount;
+  }
+}
+
 template <class Op>
 void DrawSpan(const Op& op, const ScreenPolygon& p, const DepthTarget& target, int32_t y, int32_t x, int32_t count) {
   size_t start = size_t(y) * size_t(target.width) + size_t(x);
-  uint8_t* pixels = target.pixels + start;
-  float* depth = target.depth + start;
   float dx = float(x) - p.x0, dy = float(y) - p.y0;
-  float q = At(p.q, dx, dy);
-  if constexpr (!Op::kMapped) {
-    for (; count > 0; count -= kRun, pixels += kRun, depth += kRun, q += p.q.dx16)
-      DrawRun(op, pixels, depth, std::min(count, kRun), {q, p.q.dx, {}, {}, {}, {}});
-  } else {
-    float uq = At(p.u, dx, dy), vq = At(p.v, dx, dy);
-    TexelPosition from = Exact(uq, vq, q);
-    for (; count > 0; count -= kRun, pixels += kRun, depth += kRun) {
-      int32_t n = std::min(count, kRun);
-      float qEnd, uqEnd, vqEnd;
-      if (n == kRun) {
-        qEnd = q + p.q.dx16, uqEnd = uq + p.u.dx16, vqEnd = vq + p.v.dx16;
-      } else {
-        qEnd = q + p.q.dx * float(n), uqEnd = uq + p.u.dx * float(n), vqEnd = vq + p.v.dx * float(n);
-      }
-      TexelPosition to = Exact(uqEnd, vqEnd, qEnd);
-      DrawRun(op, pixels, depth, n, {q, p.q.dx, from.u, StepOf(from.u, to.u, n), from.v, StepOf(from.v, to.v, n)});
-      q = qEnd, uq = uqEnd, vq = vqEnd, from = to;
-    }
-  }
+  std::array<SpanRun, kJobRuns> runs;
+  SpanJob job{target.pixels + start, target.depth + start, p.q.dx, runs.data(), 0};
+  if constexpr (Op::kMapped)
+    DrawMappedSpan(op, p, job, {At(p.q, dx, dy), At(p.u, dx, dy), At(p.v, dx, dy), false, {}}, count, runs);
+  else
+    DrawFlatSpan(op, p, job, runs, At(p.q, dx, dy), count);
 }
 
 // ---- Edge chains and rows ----------------------------------------------------------------------
@@ -178,7 +257,9 @@ void FillRows(const Op& op, const ScreenPolygon& p, Chain& a, Chain& b, const De
 
 bool spn_DrawableWidth(int32_t width) { return width >= 16 && width <= 512 && std::has_single_bit(uint32_t(width)); }
 
-void spn_Fill(const ScreenPolygon& p, const DepthTarget& target) {
+void spn_Fill(const ScreenPolygon& p, const DepthTarget& target) { spn_Fill(p, target, spn_Kernels()); }
+
+void spn_Fill(const ScreenPolygon& p, const DepthTarget& target, const SpanKernels* kernels) {
   int32_t n = p.count;
   if (n < 3 || n > spn_MaxVertices) return;
   for (int32_t i = 0; i < n; i++)
@@ -201,16 +282,16 @@ void spn_Fill(const ScreenPolygon& p, const DepthTarget& target) {
   }
   switch (p.fill) {
     case ScreenFill::kFlat:
-      FillRows(FlatColour{p.colour}, p, forward, backward, target);
+      FillRows(FlatColour{p.colour, kernels}, p, forward, backward, target);
       break;
     case ScreenFill::kLightmap:
       if (p.lightmap && spn_DrawableWidth(p.lightmap->width) && p.lightmap->height > 0)
-        FillRows(LightmapTexel(*p.lightmap), p, forward, backward, target);
+        FillRows(LightmapTexel(*p.lightmap, kernels), p, forward, backward, target);
       else
-        FillRows(DepthOnly{}, p, forward, backward, target);
+        FillRows(DepthOnly{kernels}, p, forward, backward, target);
       break;
     case ScreenFill::kDepthOnly:
-      FillRows(DepthOnly{}, p, forward, backward, target);
+      FillRows(DepthOnly{kernels}, p, forward, backward, target);
       break;
   }
 }

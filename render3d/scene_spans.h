@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct Bitmap;
+struct SpanKernels;
 
 // f(x, y) = at + dx (x - x0) + dy (y - y0) over the screen; dx16 = 16 dx, one run's step.
 struct ScreenGradient {
@@ -45,5 +46,8 @@ struct DepthTarget {
 bool spn_DrawableWidth(int32_t width);
 
 // Fills the polygon: rows from the edge chains of its outline, pixels A + 1 .. B of a row whose
-// edges lie at A and B (16.16 positions, rounded down).
+// edges lie at A and B (16.16 positions, rounded down). Runs go to the processor's widest vector
+// kernels (render3d/scene_kernels.h).
 void spn_Fill(const ScreenPolygon& polygon, const DepthTarget& target);
+// The same with the given kernels, or the scalar runs for nullptr: the results are the same.
+void spn_Fill(const ScreenPolygon& polygon, const DepthTarget& target, const SpanKernels* kernels);

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <random>
 
 #include "platform/archive.h"
 #include "platform/fatal.h"
 #include "render3d/scene_file.h"
+#include "render3d/scene_kernels.h"
 #include "render3d/scene_render.h"
 #include "tests/harness.h"
 #include "tests/png_writer.h"
@@ -327,6 +329,65 @@ TEST_F(SceneTest, CameraGuardsKeepThePictureFinite) {
     std::vector<uint8_t> pixels = Render(16, 16, View(16, 16));
     EXPECT_EQ(pixels[8 * 16 + 8], 255) << c.eye[2];
   }
+}
+
+// ---- Vector kernels ----------------------------------------------------------------------------
+
+// Random polygons over a depth buffer of random depths: every kernel set the processor runs draws
+// the same pixels and depths as the scalar runs, bit for bit. Lightmap gradients go from a texel
+// every few pixels (runs that keep to a few rows and columns) to several texels a pixel (runs that
+// stray, rows beyond the picture, columns that wrap).
+TEST(SceneSpans, VectorKernelsMatchTheScalarRunsBitForBit) {
+  constexpr int32_t kWidth = 157, kHeight = 61;
+  std::mt19937 random(7);
+  auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  std::vector<Bitmap*> lightmaps;
+  for (int32_t width : {16, 32, 64, 128, 512}) {
+    Bitmap* map = bmp_Create(width, 1 + int32_t(random() % 70));
+    for (int32_t i = 0; i < map->width * map->height; i++) map->pixels[i] = uint8_t(random());
+    lightmaps.push_back(map);
+  }
+  std::vector<ScreenPolygon> polygons;
+  for (int i = 0; i < 400; i++) {
+    ScreenPolygon p;
+    p.count = 3 + int32_t(random() % 4);
+    for (int32_t k = 0; k < p.count; k++) p.sx[size_t(k)] = uniform(-20, kWidth + 20), p.sy[size_t(k)] = uniform(-10, kHeight + 10);
+    p.x0 = p.sx[0], p.y0 = p.sy[0];
+    p.q = {uniform(-0.2f, -0.01f), uniform(-1e-3f, 1e-3f), uniform(-1e-3f, 1e-3f), 0};
+    float scale = i % 3 == 0 ? 40 : 1;  // a third with texels of a pixel or smaller
+    p.u = {uniform(-20, 20) * p.q.at, uniform(-0.05f, 0.05f) * scale, uniform(-0.05f, 0.05f) * scale, 0};
+    p.v = {uniform(-20, 20) * p.q.at, uniform(-0.05f, 0.05f) * scale, uniform(-0.05f, 0.05f) * scale, 0};
+    p.q.dx16 = p.q.dx * 16, p.u.dx16 = p.u.dx * 16, p.v.dx16 = p.v.dx * 16;
+    p.fill = i % 5 == 0 ? ScreenFill::kFlat : i % 17 == 0 ? ScreenFill::kDepthOnly : ScreenFill::kLightmap;
+    p.colour = uint8_t(i);
+    p.lightmap = lightmaps[size_t(i) % lightmaps.size()];
+    polygons.push_back(p);
+  }
+  std::vector<float> startDepth(size_t(kWidth) * kHeight);
+  for (float& d : startDepth) d = uniform(-0.25f, 0.0f);
+
+  auto draw = [&](const SpanKernels* kernels) {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight + 1, kBackground);
+    std::vector<float> depth = startDepth;
+    DepthTarget target{pixels.data(), depth.data(), kWidth, kHeight};
+    for (const ScreenPolygon& p : polygons) spn_Fill(p, target, kernels);
+    EXPECT_EQ(pixels.back(), kBackground);  // nothing beyond the last pixel
+    return std::make_pair(pixels, depth);
+  };
+  auto scalar = draw(nullptr);
+  EXPECT_GT(std::count(scalar.first.begin(), scalar.first.end(), kBackground), 0);
+  EXPECT_LT(std::count(scalar.first.begin(), scalar.first.end(), kBackground), kWidth * kHeight / 2);
+  int tested = 0;
+  for (const SpanKernels* const* set = spn_KernelSets; *set; set++) {
+    if (!spn_Supported(**set)) continue;
+    auto vector = draw(*set);
+    EXPECT_EQ(vector.first, scalar.first) << (*set)->name;
+    EXPECT_TRUE(std::memcmp(vector.second.data(), scalar.second.data(), scalar.second.size() * sizeof(float)) == 0)
+        << (*set)->name;
+    tested++;
+  }
+  if (tested == 0) GTEST_SKIP() << "no vector kernels on this processor";
+  for (Bitmap* map : lightmaps) bmp_Destroy(map);
 }
 
 // ---- Hierarchy ---------------------------------------------------------------------------------
