@@ -82,16 +82,19 @@ __m128i Texels(const SpanRun& run, const SpanLightmap& map, __mmask16 seen, cons
   return _mm512_cvtepi32_epi8(_mm512_srlv_epi32(words, _mm512_slli_epi32(_mm512_sub_epi32(at, safe), 3)));
 }
 
-void DepthRuns(const SpanJob& job, uint16_t* seen) {
+void LightmapRuns(const SpanJob& job, const SpanLightmap& map) {
   Lanes lanes;
   __m512 qdx = _mm512_set1_ps(job.qdx);
-  for (int32_t r = 0; r < job.runCount; r++) seen[r] = DepthTest(job.runs[r], job.depth + kRun * r, qdx, lanes);
+  for (int32_t r = 0; r < job.runCount; r++) {
+    __mmask16 seen = DepthTest(job.runs[r], job.depth + kRun * r, qdx, lanes);
+    if (seen) _mm_mask_storeu_epi8(job.pixels + kRun * r, seen, Texels(job.runs[r], map, seen, lanes));
+  }
 }
 
-void LightmapRuns(const SpanJob& job, const SpanLightmap& map, const uint16_t* seen) {
+void DepthRuns(const SpanJob& job) {
   Lanes lanes;
-  for (int32_t r = 0; r < job.runCount; r++)
-    if (seen[r]) _mm_mask_storeu_epi8(job.pixels + kRun * r, seen[r], Texels(job.runs[r], map, seen[r], lanes));
+  __m512 qdx = _mm512_set1_ps(job.qdx);
+  for (int32_t r = 0; r < job.runCount; r++) DepthTest(job.runs[r], job.depth + kRun * r, qdx, lanes);
 }
 
 void FlatRuns(const SpanJob& job, uint8_t colour) {
@@ -160,23 +163,22 @@ uint64_t Texels(const SpanRun& run, const SpanLightmap& map, unsigned bits, cons
   return LowBytes(_mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_sub_epi32(at, safe), 3)));
 }
 
-void DepthRuns(const SpanJob& job, uint16_t* seen) {
+void LightmapRuns(const SpanJob& job, const SpanLightmap& map) {
   Lanes lanes;
   __m256 qdx = _mm256_set1_ps(job.qdx);
-  for (int32_t r = 0; r < job.runCount; r++) {
-    unsigned bits = DepthTest(job.runs[r], job.depth + kRun * r, qdx, lanes, 0);
-    if (job.runs[r].count > 8) bits |= DepthTest(job.runs[r], job.depth + kRun * r + 8, qdx, lanes, 1) << 8;
-    seen[r] = uint16_t(bits);
-  }
-}
-
-void LightmapRuns(const SpanJob& job, const SpanLightmap& map, const uint16_t* seen) {
-  Lanes lanes;
   for (int32_t r = 0; r < job.runCount; r++)
-    for (int h = 0; h < 2; h++) {
-      unsigned bits = unsigned(seen[r] >> (8 * h)) & 0xFF;
+    for (int h = 0; h < 2 && job.runs[r].count > 8 * h; h++) {
+      unsigned bits = DepthTest(job.runs[r], job.depth + kRun * r + 8 * h, qdx, lanes, h);
       if (bits) Store(job.pixels + kRun * r + 8 * h, bits, Texels(job.runs[r], map, bits, lanes, h));
     }
+}
+
+void DepthRuns(const SpanJob& job) {
+  Lanes lanes;
+  __m256 qdx = _mm256_set1_ps(job.qdx);
+  for (int32_t r = 0; r < job.runCount; r++)
+    for (int h = 0; h < 2 && job.runs[r].count > 8 * h; h++)
+      DepthTest(job.runs[r], job.depth + kRun * r + 8 * h, qdx, lanes, h);
 }
 
 void FlatRuns(const SpanJob& job, uint8_t colour) {
@@ -198,7 +200,7 @@ void FlatRuns(const SpanJob& job, uint8_t colour) {
 #define TARNU_JOIN(a, b) TARNU_JOIN2(a, b)
 
 extern const SpanKernels TARNU_JOIN(spn_KernelSet_, TARNU_SPAN_SET);
-const SpanKernels TARNU_JOIN(spn_KernelSet_, TARNU_SPAN_SET) = {TARNU_SPAN_NAME, DepthRuns, LightmapRuns, FlatRuns};
+const SpanKernels TARNU_JOIN(spn_KernelSet_, TARNU_SPAN_SET) = {TARNU_SPAN_NAME, LightmapRuns, FlatRuns, DepthRuns};
 
 #else  // the choice among the sets
 

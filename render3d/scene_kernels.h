@@ -33,13 +33,11 @@ struct SpanLightmap {
 
 struct SpanKernels {
   const char* name;  // the instruction set, as __builtin_cpu_supports spells it
-  // Writes the depth of the pixels in front of what the buffer holds; bit i of seen[r] marks pixel
-  // i of run r as one of them.
-  void (*depth)(const SpanJob& job, uint16_t* seen);
-  // The texels of the pixels marked in seen (the runs' lightmap positions are read only there).
-  void (*lightmap)(const SpanJob& job, const SpanLightmap& map, const uint16_t* seen);
-  // The depth test, and the colour where it passes.
+  // Each draws the pixels in front of what the depth buffer holds, writing their depth: with a
+  // lightmap texel, a colour, or nothing but the depth.
+  void (*lightmap)(const SpanJob& job, const SpanLightmap& map);
   void (*flat)(const SpanJob& job, uint8_t colour);
+  void (*depth)(const SpanJob& job);
 };
 
 // Every set built into this program, widest first; nullptr-terminated. A set may only be called

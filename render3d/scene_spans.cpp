@@ -21,35 +21,22 @@ constexpr float kMaxScreen = 32767;  // screen positions beyond this do not fit 
 // The scalar runs below are the reference that the vector kernels match bit for bit.
 
 constexpr int32_t kJobRuns = 64;  // runs laid out at a time
-using SeenMasks = std::array<uint16_t, kJobRuns>;
 
-// Writes the depth of the pixels in front of what the buffer holds; bit i of seen[r] marks pixel i
-// of run r as one of them.
-void TestDepthScalar(const SpanJob& job, uint16_t* seen) {
+// Every pixel in front of what the depth buffer holds: its depth goes into the buffer and
+// put(pixel, u, v) draws it with its lightmap position.
+template <class Put>
+void DrawScalar(const SpanJob& job, Put put) {
   for (int32_t r = 0; r < job.runCount; r++) {
     const SpanRun& run = job.runs[r];
     float* depth = job.depth + kRun * r;
-    unsigned mask = 0;
-    for (int32_t i = 0; i < run.count; i++) {
+    Fixed16 u{run.u}, v{run.v};
+    for (int32_t i = 0; i < run.count; i++, u += Fixed16{run.du}, v += Fixed16{run.dv}) {
       float q = run.q + float(i) * job.qdx;
       if (q < depth[i]) {
         depth[i] = q;
-        mask |= 1u << i;
+        put(job.pixels[kRun * r + i], u, v);
       }
     }
-    seen[r] = uint16_t(mask);
-  }
-}
-
-// put(pixel, u, v) for every seen pixel, with its lightmap position.
-template <class Put>
-void PutSeenScalar(const SpanJob& job, const uint16_t* seen, Put put) {
-  for (int32_t r = 0; r < job.runCount; r++) {
-    if (!seen[r]) continue;
-    const SpanRun& run = job.runs[r];
-    Fixed16 u{run.u}, v{run.v};
-    for (int32_t i = 0; i < run.count; i++, u += Fixed16{run.du}, v += Fixed16{run.dv})
-      if (seen[r] >> i & 1) put(job.pixels[kRun * r + i], u, v);
   }
 }
 
@@ -63,9 +50,7 @@ struct FlatColour {
   const SpanKernels* kernels;
   void Draw(const SpanJob& job) const {
     if (kernels) return kernels->flat(job, colour);
-    SeenMasks seen;
-    TestDepthScalar(job, seen.data());
-    PutSeenScalar(job, seen.data(), [this](uint8_t& pixel, Fixed16, Fixed16) { pixel = colour; });
+    DrawScalar(job, [this](uint8_t& pixel, Fixed16, Fixed16) { pixel = colour; });
   }
 };
 
@@ -73,8 +58,8 @@ struct DepthOnly {
   static constexpr bool kMapped = false;
   const SpanKernels* kernels;
   void Draw(const SpanJob& job) const {
-    SeenMasks seen;
-    kernels ? kernels->depth(job, seen.data()) : TestDepthScalar(job, seen.data());
+    if (kernels) return kernels->depth(job);
+    DrawScalar(job, [](uint8_t&, Fixed16, Fixed16) {});
   }
 };
 
@@ -88,12 +73,9 @@ struct LightmapTexel {
       : map{lightmap.pixels, std::countr_zero(uint32_t(lightmap.width)), lightmap.width - 1, lightmap.height - 1,
             lightmap.width * lightmap.height},
         kernels(kernels) {}
-  void TestDepth(const SpanJob& job, uint16_t* seen) const {
-    kernels ? kernels->depth(job, seen) : TestDepthScalar(job, seen);
-  }
-  void DrawSeen(const SpanJob& job, const uint16_t* seen) const {
-    if (kernels) return kernels->lightmap(job, map, seen);
-    PutSeenScalar(job, seen, [this](uint8_t& pixel, Fixed16 u, Fixed16 v) {
+  void Draw(const SpanJob& job) const {
+    if (kernels) return kernels->lightmap(job, map);
+    DrawScalar(job, [this](uint8_t& pixel, Fixed16 u, Fixed16 v) {
       int32_t row = std::clamp(v.Floor(), 0, map.lastRow);
       pixel = map.texels[(row << map.widthShift) + (u.Floor() & map.columnMask)];
     });
@@ -101,10 +83,9 @@ struct LightmapTexel {
 };
 
 // ---- The span walker ---------------------------------------------------------------------------
-// The walker lays out the runs of up to kJobRuns at a time and steps the depth from one run to the
-// next by its x-gradient times 16. A lightmapped span goes in two passes: the depth test first,
-// then the texels of the runs that have a pixel in front, which alone need the exact lightmap
-// positions at their two ends (the one division per 16 pixels).
+// The walker lays out the runs of up to kJobRuns at a time and steps q, u.q and v.q from one run
+// end to the next (by their x-gradients times 16, or times the last run's length); a lightmapped
+// run divides once, at its far end, for the exact lightmap position there.
 
 struct TexelPosition {
   Fixed16 u, v;
@@ -125,71 +106,38 @@ int32_t StepOf(Fixed16 from, Fixed16 to, int32_t count) {
 
 float At(const ScreenGradient& g, float dx, float dy) { return g.at + g.dx * dx + g.dy * dy; }
 
-// A run end of a lightmapped span: q, u.q and v.q there, stepped from the end before (by 16
-// pixels, or by the last run's length), and the exact position once a run needs it.
-struct RunEnd {
-  float q = 0, uq = 0, vq = 0;
-  bool known = false;
-  TexelPosition exact;
-  const TexelPosition& Position() {
-    if (!known) exact = Exact(uq, vq, q), known = true;
-    return exact;
-  }
-};
-
 template <class Op>
-void DrawFlatSpan(const Op& op, const ScreenPolygon& p, SpanJob& job, std::array<SpanRun, kJobRuns>& runs, float q,
-                  int32_t count) {
-  for (; count > 0; count -= kRun, q += p.q.dx16) {
-    runs[size_t(job.runCount++)] = {q, 0, 0, 0, 0, std::min(count, kRun)};
+void DrawSpan(const Op& op, const ScreenPolygon& p, const DepthTarget& target, int32_t y, int32_t x, int32_t count) {
+  size_t start = size_t(y) * size_t(target.width) + size_t(x);
+  float dx = float(x) - p.x0, dy = float(y) - p.y0;
+  float q = At(p.q, dx, dy), uq = 0, vq = 0;
+  TexelPosition from;
+  if constexpr (Op::kMapped) {
+    uq = At(p.u, dx, dy), vq = At(p.v, dx, dy);
+    from = Exact(uq, vq, q);
+  }
+  std::array<SpanRun, kJobRuns> runs;
+  SpanJob job{target.pixels + start, target.depth + start, p.q.dx, runs.data(), 0};
+  for (; count > 0; count -= kRun) {
+    int32_t n = std::min(count, kRun);
+    SpanRun& run = runs[size_t(job.runCount++)];
+    run = {q, 0, 0, 0, 0, n};
+    float qEnd = q + p.q.dx16;
+    if constexpr (Op::kMapped) {
+      float uqEnd = uq + p.u.dx16, vqEnd = vq + p.v.dx16;
+      if (n < kRun) qEnd = q + p.q.dx * float(n), uqEnd = uq + p.u.dx * float(n), vqEnd = vq + p.v.dx * float(n);
+      TexelPosition to = Exact(uqEnd, vqEnd, qEnd);
+      run.u = from.u.raw, run.du = StepOf(from.u, to.u, n);
+      run.v = from.v.raw, run.dv = StepOf(from.v, to.v, n);
+      uq = uqEnd, vq = vqEnd, from = to;
+    }
+    q = qEnd;
     if (job.runCount == kJobRuns) {
       op.Draw(job);
       job.pixels += kRun * kJobRuns, job.depth += kRun * kJobRuns, job.runCount = 0;
     }
   }
   if (job.runCount > 0) op.Draw(job);
-}
-
-void DrawMappedSpan(const LightmapTexel& op, const ScreenPolygon& p, SpanJob& job, RunEnd start, int32_t count,
-                    std::array<SpanRun, kJobRuns>& runs) {
-  std::array<RunEnd, kJobRuns + 1> ends;
-  ends[0] = start;
-  SeenMasks seen;
-  while (count > 0) {
-    for (job.runCount = 0; count > 0 && job.runCount < kJobRuns; count -= kRun) {
-      int32_t n = std::min(count, kRun);
-      const RunEnd& from = ends[size_t(job.runCount)];
-      RunEnd& to = ends[size_t(job.runCount) + 1];
-      if (n == kRun)
-        to = {from.q + p.q.dx16, from.uq + p.u.dx16, from.vq + p.v.dx16, false, {}};
-      else
-        to = {from.q + p.q.dx * float(n), from.uq + p.u.dx * float(n), from.vq + p.v.dx * float(n), false, {}};
-      runs[size_t(job.runCount++)] = {from.q, 0, 0, 0, 0, n};
-    }
-    op.TestDepth(job, seen.data());
-    for (int32_t r = 0; r < job.runCount; r++) {
-      if (!seen[size_t(r)]) continue;
-      SpanRun& run = runs[size_t(r)];
-      TexelPosition from = ends[size_t(r)].Position(), to = ends[size_t(r) + 1].Position();
-      run.u = from.u.raw, run.du = StepOf(from.u, to.u, run.count);
-      run.v = from.v.raw, run.dv = StepOf(from.v, to.v, run.count);
-    }
-    op.DrawSeen(job, seen.data());
-    ends[0] = ends[size_t(job.runCount)];
-    job.pixels += kRun * job.runCount, job.depth += kRun * job.runCount;
-  }
-}
-
-template <class Op>
-void DrawSpan(const Op& op, const ScreenPolygon& p, const DepthTarget& target, int32_t y, int32_t x, int32_t count) {
-  size_t start = size_t(y) * size_t(target.width) + size_t(x);
-  float dx = float(x) - p.x0, dy = float(y) - p.y0;
-  std::array<SpanRun, kJobRuns> runs;
-  SpanJob job{target.pixels + start, target.depth + start, p.q.dx, runs.data(), 0};
-  if constexpr (Op::kMapped)
-    DrawMappedSpan(op, p, job, {At(p.q, dx, dy), At(p.u, dx, dy), At(p.v, dx, dy), false, {}}, count, runs);
-  else
-    DrawFlatSpan(op, p, job, runs, At(p.q, dx, dy), count);
 }
 
 // ---- Edge chains and rows ----------------------------------------------------------------------
@@ -237,19 +185,39 @@ class Chain {
   Fixed16 x_, slope_;
 };
 
+// The span of row y, clipped to the target: pixels first .. last, none when first > last.
+struct SpanExtent {
+  int32_t first, last;
+};
+
+SpanExtent Extent(const Chain& a, const Chain& b, const DepthTarget& target) {
+  int32_t left = a.Column(), right = b.Column();
+  if (left > right) std::swap(left, right);
+  return {std::max(left + 1, 0), std::min(right, target.width - 1)};
+}
+
+// The depth buffer is larger than the processor's nearest caches, and the next row of a polygon
+// lies a row further on: its depths are fetched while this row is drawn.
+void PrefetchDepths(const DepthTarget& target, int32_t y, SpanExtent span) {
+  constexpr int32_t kLine = 16;  // depths a cache line
+  if (y < 0 || y >= target.height || span.first > span.last) return;
+  const float* row = target.depth + size_t(y) * size_t(target.width);
+  for (int32_t x = span.first; x <= span.last + kLine - 1 && x < target.width; x += kLine) __builtin_prefetch(row + x, 1);
+}
+
 // Row by row until a chain is used up; the two chains' columns, in either order, bound the span.
 template <class Op>
 void FillRows(const Op& op, const ScreenPolygon& p, Chain& a, Chain& b, const DepthTarget& target) {
   int32_t y, unused;
   if (!a.Start(y) || !b.Start(unused)) return;
+  SpanExtent span = Extent(a, b, target);
   for (; y < target.height; y++) {
-    if (y >= 0) {
-      int32_t left = a.Column(), right = b.Column();
-      if (left > right) std::swap(left, right);
-      int32_t first = std::max(left + 1, 0), last = std::min(right, target.width - 1);
-      if (first <= last) DrawSpan(op, p, target, y, first, last - first + 1);
-    }
-    if (!a.Step() || !b.Step()) return;
+    bool more = a.Step() && b.Step();
+    SpanExtent next = more ? Extent(a, b, target) : SpanExtent{0, -1};
+    PrefetchDepths(target, y + 1, next);
+    if (y >= 0 && span.first <= span.last) DrawSpan(op, p, target, y, span.first, span.last - span.first + 1);
+    if (!more) return;
+    span = next;
   }
 }
 

@@ -9,6 +9,6 @@ scripts/setup.sh
 scripts/build.sh build -DTARNU_TESTS=ON -DTARNU_BENCH=ON  # play.sh may have turned them off here
 (cd build && ctest --output-on-failure -j2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARNU_FUZZ=ON -DTARNU_TESTS=OFF -DTARNU_BENCH=OFF >/dev/null
-ninja -C build-fuzz png_fuzz
+ninja -C build-fuzz png_fuzz scene_fuzz
 scripts/build.sh build-asan -DTARNU_SANITIZE=ON -DTARNU_TESTS=ON -DTARNU_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j2)
