@@ -91,7 +91,7 @@ def main():
                                               node([])),
                                  scene_object(3, 9, [(0, 1, 1, 1)], [(0, 0.5, 0, 0, 1)], lamp_v, lamp_f, node([])),
                                  scene_object(4, 0xFFFF, [(0, -2, 1, 0)], [(0, 0, 0, 0, 1)], lamp_v, lamp_f, node([]))])),
-        "straight_up": seed(b"", scene(["LIGHT"], [(0, 0, 5, 0)], [(0, 0, 0, 0)],
+        "straight_up": seed(b"", scene(["WALL", "LIGHT"], [(0, 0, 5, 0)], [(0, 0, 0, 0)],
                                        [scene_object(1, 0xFFFF, [(0, 0, 0, 0)], [(0, 0, 0, 0, 1)], lamp_v, lamp_f,
                                                      node([]))])),
     }
