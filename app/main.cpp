@@ -17,6 +17,7 @@
 #include "platform/fatal.h"
 #include "plugins/registry.h"
 #include "tools/mesh/tool.h"
+#include "tools/scene/scene_tool.h"
 
 namespace {
 
@@ -163,6 +164,18 @@ void AddMesh(CLI::App& app, MeshToolOptions& mesh) {
       "the winding of the faces, and the side it draws is the one whose corners run clockwise on the screen.");
 }
 
+struct SceneToolOptions {
+  std::string description, outDir;
+};
+
+void AddSceneTool(CLI::App& app, SceneToolOptions& options) {
+  CLI::App* scene = app.add_subcommand("scene", scene_ToolHelp);
+  scene->add_option("DESC", options.description, "Text description of the set")->required();
+  scene->add_option("OUT_DIR", options.outDir,
+                    "Folder for the scene file and map.SLOT/ (its pictures and lmap.log), to pack with 'tarnu pack'")
+      ->required();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +207,8 @@ int main(int argc, char** argv) {
   AddArchiveTools(app, archive);
   MeshToolOptions mesh;
   AddMesh(app, mesh);
+  SceneToolOptions sceneTool;
+  AddSceneTool(app, sceneTool);
 
   try {
     app.parse(argc, argv);
@@ -215,6 +230,7 @@ int main(int argc, char** argv) {
     if (app.got_subcommand("mesh")) return mesh_Tool(mesh);
     if (app.got_subcommand("ls")) return pack_List(archive.archive);
     if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
+    if (app.got_subcommand("scene")) return scene_Tool(sceneTool.description, sceneTool.outDir);
     if (app.got_subcommand("bench")) return cmd_Bench(bench);
     if (app.got_subcommand("render")) return cmd_Render(render);
     if (app.got_subcommand("shot")) return cmd_Shot(shot);

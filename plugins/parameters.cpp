@@ -39,7 +39,10 @@ constexpr reg_Param kObject[] = {
     {"a", K::Value},    {"b", K::Value},      {"c", K::Value},   {"skew", K::Value}, {"frame", K::Value},
     {"r", K::Value},    {"type", K::Value}};
 
-constexpr std::array<TypeParams, 12> kTable = {{
+constexpr reg_Param kScene[] = {{"bsp", K::Entry}, {"idx", K::Number}, {"in", K::Stream},  {"xfov", K::Value},
+                                {"yfov", K::Value}, {"xwin", K::Value},  {"ywin", K::Value}, {"frame", K::Value}};
+
+constexpr std::array<TypeParams, 13> kTable = {{
     {"loop", kLoop},
     {"texture", kTexture},
     {"screen", kScreen},
@@ -52,6 +55,7 @@ constexpr std::array<TypeParams, 12> kTable = {{
     {"shift", kShift},
     {"metagram", kMetaGram},
     {"object", kObject},
+    {"scene", kScene},
 }};
 
 constexpr std::array<std::string_view, 8> kKindNames = {

@@ -8,6 +8,7 @@
 #include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
 #include "plugins/image/object.h"
+#include "plugins/image/scene.h"
 #include "plugins/image/screen.h"
 #include "plugins/image/shift.h"
 #include "plugins/image/texture.h"
@@ -42,7 +43,7 @@ constexpr std::array<plg_Type, 20> kTypes = {{
     {"shift", Construct<Shift>},
     {"metagram", Construct<MetaGram>},
     {"cache", nullptr},
-    {"scene", nullptr},
+    {"scene", Construct<Scene>},
 }};
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "plugins/image/scene.h"
+
+#include <string>
+
+#include "core/numbers.h"
+#include "core/params.h"
+#include "platform/fatal.h"
+#include "render3d/scene_file.h"
+#include "render3d/scene_render.h"
+
+namespace {
+
+// A scene without bsp= names no file (rather than whatever string was read last).
+int32_t LoadScene(const Definition& definition) {
+  std::string name = lst_FindString(definition, " bsp=").value_or("");
+  int32_t slot = num_Trunc(lst_GetFloat(definition, " idx=", 0));
+  if (!scn_Load(slot, name)) plg_BuildError("3d scene '%s'", name.c_str());
+  return slot;
+}
+
+}  // namespace
+
+Scene::Scene(Definition& built)
+    : Stream(built),
+      slot_(LoadScene(built)),
+      in_(lst_GetStream(built, " in=")),
+      xfov_(lst_GetValue(built, " xfov=", 320)),
+      yfov_(lst_GetValue(built, " yfov=", 320)),
+      xwin_(lst_GetValue(built, " xwin=", 320)),
+      ywin_(lst_GetValue(built, " ywin=", 240)),
+      frame_(lst_GetValue(built, " frame=", 0)) {}
+
+Bitmap* Scene::AnswerStream(int32_t width, int32_t height) {
+  Bitmap* target = plg_RequestPicture(*in_, width, height);
+  float yfov = yfov_->RequestValue();
+  float xfov = xfov_->RequestValue();
+  float ywin = ywin_->RequestValue();
+  float xwin = xwin_->RequestValue();
+  float frame = frame_->RequestValue();
+  scn_Render(slot_, 0, frame, xwin, ywin, xfov, yfov, *target);
+  return target;
+}

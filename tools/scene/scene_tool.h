@@ -1,0 +1,16 @@
+// tarnu scene DESC OUT_DIR: builds a lightmapped 3D set for the scene plug-in from a text
+// description (tools/scene/description.h, docs/scene-format.md). Writes into OUT_DIR the scene
+// file under the name the description gives and, in "map.SLOT/", one lightmap picture per lit face
+// and the corner file "lmap.log"; pictures and corner files left there by an earlier run are
+// removed first. Pack OUT_DIR (tarnu pack) to use it. Errors print one line and return 1.
+#pragma once
+
+#include <string>
+
+// The command's description for its --help.
+inline constexpr const char* scene_ToolHelp =
+    "Build a scene file, its lightmap pictures and lmap.log from a text description of boxes, rooms\n"
+    "and slabs, objects in a hierarchy, point lights and a camera path (see docs/scene-format.md).\n"
+    "The lightmaps are baked with distance falloff, Lambert's cosine, shadows and an ambient floor.";
+
+int scene_Tool(const std::string& description, const std::string& outDir);
