@@ -119,11 +119,11 @@ constexpr float kLineLimit = 16777216.f;  // 2^24
 
 // Adds amounts to the pixels of a line; a and b are the column and row, or the row and column of a
 // steep line. Pixels outside the bitmap are skipped; sums saturate at 0 and 255.
+template <bool Steep>
 struct LinePlotter {
   Bitmap& target;
-  bool steep;
   void Add(int32_t a, int32_t b, int32_t amount) const {
-    int32_t x = steep ? b : a, y = steep ? a : b;
+    int32_t x = Steep ? b : a, y = Steep ? a : b;
     if (x < 0 || y < 0 || x >= target.width || y >= target.height) return;
     uint8_t& p = target.at(x, y);
     p = uint8_t(std::clamp<int64_t>(int64_t(p) + amount, 0, 255));
@@ -142,6 +142,28 @@ struct LinePlotter {
     return ye;
   }
 };
+
+// Wu's walk over the columns of a line with x1 < x2 (in its own axes): the ends, then the columns
+// between, the height stepping by the gradient from the first end. Columns before the bitmap's
+// near edge only step the height (so that later ones see the same sums); the walk stops at its far
+// edge.
+template <bool Steep>
+void WalkLine(Bitmap& target, float x1, float y1, float x2, float y2, float gradient, float weight, int32_t limit) {
+  LinePlotter<Steep> plot{target};
+  int32_t first = 0, last = 0;
+  float intery = plot.End(x1, y1, gradient, weight, first) + gradient;
+  plot.End(x2, y2, gradient, weight, last);
+  int32_t stop = std::min(last, limit);
+  int32_t a = first + 1;
+  for (int32_t hidden = std::min(stop, 0); a < hidden; a++) intery += gradient;
+  for (; a < stop; a++) {
+    int32_t b = num_Trunc(intery);
+    float below = intery - float(b);
+    plot.Add(a, b, num_Trunc(weight * (1 - below)));
+    plot.Add(a, b + 1, num_Trunc(weight * below));
+    intery += gradient;
+  }
+}
 
 bool Drawable(float v) { return std::fabs(v) <= kLineLimit; }  // false for not-a-number too
 
@@ -168,22 +190,12 @@ void v2d_Line(Bitmap& target, float x1, float y1, float x2, float y2, int32_t in
   if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
   float dx = x2 - x1, dy = y2 - y1;
   if (dx == 0) return;  // then dy is 0 too: no length
-  float gradient = dy / dx;
-  float weight = float(intensity);
-  LinePlotter plot{target, steep};
-  int32_t first = 0, last = 0;
-  float intery = plot.End(x1, y1, gradient, weight, first) + gradient;
-  plot.End(x2, y2, gradient, weight, last);
-  // Columns past the bitmap's far edge draw nothing; those before its near edge still step intery.
+  // The line covers the columns of its ends and those between: none of them inside, nothing drawn.
   int32_t limit = steep ? target.height : target.width;
-  int32_t stop = std::min(last, limit);
-  for (int32_t a = first + 1; a < stop; a++) {
-    int32_t b = num_Trunc(intery);
-    float below = intery - float(b);
-    plot.Add(a, b, num_Trunc(weight * (1 - below)));
-    plot.Add(a, b + 1, num_Trunc(weight * below));
-    intery += gradient;
-  }
+  if (num_Trunc(x2 + 0.5f) < 0 || num_Trunc(x1 + 0.5f) >= limit) return;
+  float gradient = dy / dx;
+  if (steep) WalkLine<true>(target, x1, y1, x2, y2, gradient, float(intensity), limit);
+  else WalkLine<false>(target, x1, y1, x2, y2, gradient, float(intensity), limit);
 }
 
 void v2d_Outline(Bitmap& target, v2d_Point from, v2d_Point to, int32_t intensity) {
