@@ -1,5 +1,5 @@
-// Running one section of a small show through the tarnu binary, as a script author tries things:
-// `tarnu probe` for a value label, `tarnu shot --raw` for the intensities of the frame shown.
+// Running one section of a small show through the tarnu binary as a script author tries things:
+// `tarnu shot --raw` for the intensities of the frame shown.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,6 @@
 inline void WriteSection(const TempDir& show, const std::string& body,
                          const std::vector<std::pair<std::string, std::string>>& extra = {}) {
   WriteShow(show, "t.plg\n" + body + "}\n", extra);
-}
-
-// "tarnu probe t.plg LABEL --times TIMES" in the show folder.
-inline RunResult ProbeSection(const TempDir& show, const std::string& label, const std::string& times) {
-  return RunTarnu("probe t.plg " + label + " --times " + times, show.path());
 }
 
 // The frame's intensities from "tarnu shot t.plg --raw" at scene time seconds (50 frames a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,53 @@ TEST(Path, RefusesWhatItCannotBuild) {
   for (const auto& c : cases) {
     Probed probed = Probe(std::string("p = path(") + c.path + ");\n", "p", "0");
     EXPECT_EQ(probed.failure, c.line) << c.path;
+  }
+}
+
+// The second derivatives as a dense system solved by Gaussian elimination without pivoting and
+// back substitution, every entry a float: the curve's tables must hold exactly what that gives.
+std::vector<float> DenseSecondDerivatives(const std::vector<float>& z) {
+  size_t n = z.size() - 2;
+  std::vector<std::vector<float>> a(n, std::vector<float>(n, 0.f));
+  std::vector<float> b(n), m(n);
+  for (size_t k = 0; k < n; k++) {
+    if (k > 0) a[k][k - 1] = 0.5f;
+    a[k][k] = 2;
+    if (k + 1 < n) a[k][k + 1] = 0.5f;
+    b[k] = 3 * (z[k] - 2 * z[k + 1] + z[k + 2]);
+  }
+  for (size_t k = 0; k < n; k++)
+    for (size_t i = k + 1; i < n; i++) {
+      float factor = a[i][k] / a[k][k];
+      for (size_t j = k; j < n; j++) a[i][j] -= factor * a[k][j];
+      b[i] -= factor * b[k];
+    }
+  for (size_t k = n; k-- > 0;) {
+    float sum = b[k];
+    for (size_t j = k + 1; j < n; j++) sum -= a[k][j] * m[j];
+    m[k] = sum / a[k][k];
+  }
+  return m;
+}
+
+TEST(Path, SplinesHoldWhatDenseEliminationGives) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> level(-100, 100);
+  for (int32_t type : {crv_Natural, crv_Closed}) {
+    std::vector<float> y(23);
+    for (float& v : y) v = level(random);
+    std::vector<float> z = y;
+    if (type == crv_Closed) {
+      z = {y[21], y[22]};
+      z.insert(z.end(), y.begin(), y.end());
+      z.insert(z.end(), {y[0], y[1], y[2]});
+    }
+    std::vector<float> m = DenseSecondDerivatives(z);
+    std::optional<Curve> curve = crv_Build(type, y);
+    ASSERT_TRUE(curve);
+    ASSERT_EQ(curve->c.size(), m.size() + 1);
+    EXPECT_EQ(curve->c[0], 0);
+    for (size_t k = 0; k < m.size(); k++) EXPECT_EQ(curve->c[k + 1], m[k] * 0.5f) << "type " << type << " knot " << k + 1;
   }
 }
 
