@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/command.h"
+#include "app/plot.h"
 #include "app/show.h"
 #include "core/factory.h"
 #include "core/plugin.h"
@@ -34,18 +35,94 @@ int cmd_Shot(const cmd_ShotOptions& options) {
   return 0;
 }
 
+namespace {
+
+constexpr int kDefaultPlotSteps = 1000;
+constexpr double kPlotWidth = 800, kPlotHeight = 400;
+// A step that divides the span in q pieces up to this far short of or past a whole number still
+// counts as dividing it exactly: (to - from) / 1000 does not always come back to 1000.
+constexpr double kWholeSteps = 1e-6;
+
+// "WxH" with both sides within the chart's bounds; false when it is not.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  if (text.empty()) {
+    width = int(kPlotWidth), height = int(kPlotHeight);
+    return true;
+  }
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2) return false;
+  return width >= plot_kMinWidth && width <= plot_kMaxSide && height >= plot_kMinHeight && height <= plot_kMaxSide;
+}
+
+double PlotStep(const cmd_ProbeOptions& options) {
+  return std::isnan(options.step) ? (options.to - options.from) / kDefaultPlotSteps : options.step;
+}
+
+// The number of samples from + k step below to, at least the one at from (to itself is one more).
+double StepsBelowEnd(const cmd_ProbeOptions& options) {
+  return std::max(1.0, std::ceil((options.to - options.from) / PlotStep(options) - kWholeSteps));
+}
+
+bool Given(double option) { return !std::isnan(option); }
+
+// The plug-in's value at a scene time, the scene clock started at 0 and running at speed 1.
+float ValueAt(PlugIn* probed, double seconds) {
+  tim_Base = 0;
+  tim_Speed = 1;
+  tim_SetVirtual(seconds * 1000);
+  return probed->RequestValue();
+}
+
+plot_Chart SampleChart(PlugIn* probed, const cmd_ProbeOptions& options) {
+  plot_Chart chart;
+  chart.title = options.label + " (" + options.section + ")";
+  chart.from = options.from, chart.to = options.to;
+  ParseSize(options.size, chart.width, chart.height);
+  const double step = PlotStep(options);
+  const auto below = static_cast<int64_t>(StepsBelowEnd(options));
+  chart.samples.reserve(size_t(below) + 1);
+  for (int64_t k = 0; k < below; k++) {
+    double time = options.from + double(k) * step;
+    chart.samples.push_back({time, ValueAt(probed, time)});
+  }
+  chart.samples.push_back({options.to, ValueAt(probed, options.to)});
+  return chart;
+}
+
+}  // namespace
+
+std::string cmd_ProbeUsage(const cmd_ProbeOptions& options) {
+  if (options.plot.empty()) {
+    if (Given(options.from) || Given(options.to) || Given(options.step) || !options.size.empty())
+      return "--from, --to, --step and --size go with --plot";
+    return "";
+  }
+  if (!options.times.empty()) return "--times does not go with --plot: the plot runs from --from to --to";
+  if (!Given(options.from) || !Given(options.to)) return "--plot needs --from and --to";
+  if (!(std::fabs(options.from) <= cmd_kLatestPlotTime && std::fabs(options.to) <= cmd_kLatestPlotTime))
+    return "--from and --to must lie within -1e9..1e9 seconds";
+  if (!(options.from < options.to)) return "--from must be below --to";
+  if (!(PlotStep(options) > 0)) return "--step must be above 0";
+  if (!(StepsBelowEnd(options) < cmd_kMostPlotSamples))
+    return "--step is too small: more than 1000000 samples from --from to --to";
+  int width = 0, height = 0;
+  if (!ParseSize(options.size, width, height)) return "--size must be WxH, W in 200..4096 and H in 120..4096";
+  return "";
+}
+
 int cmd_Probe(const cmd_ProbeOptions& options) {
+  std::string plot = cmd_FromHere(options.plot);
   cmd_EnterDirectory(options.dir);
   cmd_StartVirtualClock();
   dat_InitFileSystem(dat_ArchiveFile, true);
   std::unique_ptr<Definition> list = plg_Compile(options.section, nullptr);
   plg_SetSection(list.get());
   PlugIn* probed = plg_Get(list.get(), options.label);
-  for (const std::string& time : options.times) {
-    tim_Base = 0;
-    tim_Speed = 1;
-    tim_SetVirtual(std::strtod(time.c_str(), nullptr) * 1000);
-    std::printf("%s %.9g\n", time.c_str(), double(probed->RequestValue()));
+  if (!plot.empty()) {
+    if (!plot_Write(plot_Draw(SampleChart(probed, options)), plot)) throw cmd_Failure("can't write '" + plot + "'");
+    return 0;
   }
+  for (const std::string& time : options.times.empty() ? std::vector<std::string>{"0"} : options.times)
+    std::printf("%s %.9g\n", time.c_str(), double(ValueAt(probed, std::strtod(time.c_str(), nullptr))));
   return 0;
 }

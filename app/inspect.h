@@ -1,8 +1,9 @@
 // tarnu shot and tarnu probe: one section built as start-up builds it, on the virtual clock, without
 // the rest of the show. shot saves the frame the section shows at a scene time; probe prints the
-// value of one label at scene times.
+// value of one label at scene times, or draws it over a span of scene time as a chart.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,23 @@ struct cmd_ProbeOptions {
   std::string section;
   std::string label;
   std::string dir = ".";
-  std::vector<std::string> times = {"0"};  // seconds, printed as given
+  std::vector<std::string> times;  // seconds, printed as given; none: "0"
+  // A chart instead of lines: the value at from, from + step, from + 2 step, ... below to, and at to.
+  std::string plot;                         // PNG file
+  double from = NAN, to = NAN, step = NAN;  // seconds; NaN: not given (step: (to - from) / 1000)
+  std::string size;                         // "WxH" pixels; empty: 800x400
 };
+
+inline constexpr int cmd_kMostPlotSamples = 1000000;
+inline constexpr double cmd_kLatestPlotTime = 1e9;  // seconds either side of 0
 
 // The section shown for round(seconds * fps) + 1 frames of a virtual clock starting at 0; the last
 // frame is written as a picture.
 int cmd_Shot(const cmd_ShotOptions& options);
-// The label built once and asked for its value at each time: "<time> <value>" lines.
+// What is wrong with a probe's options ("" when nothing is): a plot without its span or with a
+// step that is not above 0 or gives more than cmd_kMostPlotSamples samples, a bad size, plot
+// options without --plot, --times with it. A usage error: main prints it and ends with status 2.
+std::string cmd_ProbeUsage(const cmd_ProbeOptions& options);
+// The label built once and asked for its value at each time, in the order given: "<time> <value>"
+// lines, or with a plot, the chart written as a PNG (times increasing).
 int cmd_Probe(const cmd_ProbeOptions& options);

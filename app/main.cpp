@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/bench.h"
@@ -110,13 +111,19 @@ void AddShot(CLI::App& app, cmd_ShotOptions& shot) {
 
 void AddProbe(CLI::App& app, cmd_ProbeOptions& probe) {
   CLI::App* command = app.add_subcommand(
-      "probe", "Print the value of one label of a section at given scene times: '<time> <value>' lines.");
+      "probe", "Print the value of one label of a section at given scene times: '<time> <value>' lines;\n"
+               "with --plot, draw it over a span of scene time as a chart instead.");
   command->add_option("SECTION", probe.section, "Section of tarnu.plg, e.g. intro.plg")->required();
   command->add_option("LABEL", probe.label, "Label of a value plug-in in that section")->required();
   command->add_option("--dir", probe.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
-  command->add_option("--times", probe.times, "Scene times in seconds, comma-separated")
-      ->delimiter(',')
-      ->capture_default_str();
+  command->add_option("--times", probe.times, "Scene times in seconds, comma-separated (default 0)")->delimiter(',');
+  command->add_option("--plot", probe.plot,
+                      "Draw the value from --from to --to seconds of scene time, every --step seconds, as\n"
+                      "a chart in this PNG file (axes with ticks, the curve, LABEL and SECTION as its title)");
+  command->add_option("--from", probe.from, "Plot: first scene time, seconds (required with --plot)");
+  command->add_option("--to", probe.to, "Plot: last scene time, seconds, above --from (required with --plot)");
+  command->add_option("--step", probe.step, "Plot: seconds between samples (default (TO - FROM) / 1000)");
+  command->add_option("--size", probe.size, "Plot: the chart's size in pixels, WxH (default 800x400)");
 }
 
 void AddBench(CLI::App& app, cmd_BenchOptions& bench) {
@@ -195,6 +202,12 @@ int main(int argc, char** argv) {
     play.player.loop = ply_SceneKey(loop);
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
+  }
+  if (app.got_subcommand("probe")) {
+    if (std::string problem = cmd_ProbeUsage(probe); !problem.empty()) {
+      std::fprintf(stderr, "tarnu probe: %s\n", problem.c_str());
+      return 2;
+    }
   }
   plg_SetTypes(reg_Types());
   try {

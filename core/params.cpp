@@ -16,6 +16,14 @@ namespace {
 // The buffer lst_GetString hands out, shared by all its calls.
 char sharedString[256];
 
+// Who is told of the parameters read, if anyone.
+lst_Observer observer = nullptr;
+void* observerContext = nullptr;
+
+void Observe(const Definition& definition, std::string_view name, lst_Read read) {
+  if (observer) observer(observerContext, definition, name, read);
+}
+
 std::string LowerCase(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -42,12 +50,19 @@ float ReadFloat(std::string_view value) {
 
 Constant::Constant(Definition& built) : Value(built), value_(lst_GetFloat(built, " k=", 0)) {}
 
+void lst_SetObserver(lst_Observer newObserver, void* context) {
+  observer = newObserver;
+  observerContext = context;
+}
+
 float lst_GetFloat(const Definition& definition, std::string_view name, float fallback) {
+  Observe(definition, name, lst_Read::Number);
   auto value = FindValue(definition, name);
   return value ? ReadFloat(*value) : fallback;
 }
 
 const char* lst_GetString(const Definition& definition, std::string_view name) {
+  Observe(definition, name, lst_Read::String);
   if (auto value = FindValue(definition, name)) {
     size_t length = std::min(value->size(), sizeof sharedString - 1);
     std::memcpy(sharedString, value->data(), length);
@@ -57,19 +72,23 @@ const char* lst_GetString(const Definition& definition, std::string_view name) {
 }
 
 std::optional<std::string> lst_FindString(const Definition& definition, std::string_view name) {
+  Observe(definition, name, lst_Read::String);
   auto value = FindValue(definition, name);
   if (!value) return std::nullopt;
   return std::string(*value);
 }
 
 const char* lst_Parse(const Definition& definition, std::string_view name) {
+  Observe(definition, name, lst_Read::Rest);
   size_t at = definition.params.find(LowerCase(name));
   if (at == std::string::npos)
     plg_BuildError("lst_Parse(): parameter%.*s is compulsory", int(name.size()), name.data());
   return definition.params.c_str() + at + name.size();
 }
 
-PlugIn* lst_GetInput(Definition& definition, std::string_view name) {
+namespace {
+
+PlugIn* ReadInput(Definition& definition, std::string_view name) {
   auto found = FindValue(definition, name);
   if (!found) return nullptr;
   std::string value(*found);
@@ -78,12 +97,21 @@ PlugIn* lst_GetInput(Definition& definition, std::string_view name) {
   return plg_Get(definition.section, value);
 }
 
+}  // namespace
+
+PlugIn* lst_GetInput(Definition& definition, std::string_view name) {
+  Observe(definition, name, lst_Read::Input);
+  return ReadInput(definition, name);
+}
+
 PlugIn* lst_GetValue(Definition& definition, std::string_view name, float fallback) {
-  if (PlugIn* input = lst_GetInput(definition, name)) return input;
+  Observe(definition, name, lst_Read::Value);
+  if (PlugIn* input = ReadInput(definition, name)) return input;
   return plg_Own(definition, new Constant(fallback));
 }
 
 PlugIn* lst_GetStream(Definition& definition, std::string_view name) {
-  if (PlugIn* input = lst_GetInput(definition, name)) return input;
+  Observe(definition, name, lst_Read::Stream);
+  if (PlugIn* input = ReadInput(definition, name)) return input;
   return plg_Own(definition, new Layer());
 }

@@ -6,6 +6,7 @@
 // which owns them. Constant, the value plug-in that holds one number, lives here too.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ PlugIn* lst_GetInput(Definition& definition, std::string_view name);
 PlugIn* lst_GetValue(Definition& definition, std::string_view name, float fallback);
 // As lst_GetInput; absent: a blank Layer.
 PlugIn* lst_GetStream(Definition& definition, std::string_view name);
+
+// How a parameter was read, for whoever watches the reading (the check that keeps the table of
+// names each type reads true): a plain number, a string, the rest of the text, an input of either
+// kind, a value input, a stream input.
+enum class lst_Read : uint8_t { Number, String, Rest, Input, Value, Stream };
+using lst_Observer = void (*)(void* context, const Definition& definition, std::string_view name, lst_Read read);
+// Installs a watcher told of every parameter read from now on (nullptr: none, the default). The
+// readers' one module-wide setting; set it only around a build.
+void lst_SetObserver(lst_Observer observer, void* context);
 
 // The value plug-in that answers one number. Built from "constant(k=...)" (default 0) or made
 // by the readers for numeric values and defaults.

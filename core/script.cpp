@@ -35,6 +35,20 @@ bool ReadLine(std::FILE* file, std::string& line) {
   return true;
 }
 
+// The lines of the file as the compiler reads them, with the number (from 1) of the physical line
+// each piece comes from, for messages that point at the script.
+struct NumberedLines {
+  std::FILE* file;
+  int32_t next = 1;  // the physical line the next piece belongs to
+
+  bool Read(std::string& line, int32_t& number) {
+    if (!ReadLine(file, line)) return false;
+    number = next;
+    if (line.ends_with('\n')) next++;
+    return true;
+  }
+};
+
 // Removes line feeds, carriage returns and spaces at the end. A line that was nothing else
 // becomes empty: it neither starts nor extends a statement.
 void StripEnd(std::string& line) {
@@ -64,9 +78,10 @@ std::string IncludedName(const std::string& line) {
 
 // Reads lines up to and including the first that begins with name; returns its line number,
 // or -1 at the end of the file.
-long FindSection(std::FILE* file, std::string_view name) {
+long FindSection(NumberedLines& lines, std::string_view name) {
   std::string line;
-  for (long number = 0; ReadLine(file, line); number++)
+  int32_t number = 0;
+  while (lines.Read(line, number))
     if (std::string_view(line).starts_with(name)) return number;
   return -1;
 }
@@ -79,16 +94,19 @@ std::unique_ptr<Definition> CompileSection(std::string_view name, std::unique_pt
   if (!opened) plg_BuildError("plg_Compile(): can't open script '%s'", scriptPath);
   ScriptFile script{opened};
 
-  long header = FindSection(script.file, name);
+  NumberedLines lines{script.file};
+  long header = FindSection(lines, name);
   if (header < 0) return list;
   if (std::find(open.begin(), open.end(), header) != open.end())
     plg_BuildError("plg_Compile(): section '%.*s' includes itself", int(name.size()), name.data());
   open.push_back(header);
 
   std::string statement, line;
-  while (ReadLine(script.file, line)) {
+  int32_t number = 0, first = 0;
+  while (lines.Read(line, number)) {
     StripEnd(line);
     if (line.empty() || line[0] == '#') continue;
+    if (statement.empty()) first = number;
     statement += line;
     if (statement[0] == '}') break;
     if (statement[0] == '<') {
@@ -96,6 +114,8 @@ std::unique_ptr<Definition> CompileSection(std::string_view name, std::unique_pt
       statement.clear();
     } else if (statement.find(';') != std::string::npos) {
       list = plg_ParseStatement(statement, std::move(list));
+      list->line = first;
+      list->script = scriptPath;
       statement.clear();
     }
   }
@@ -140,6 +160,7 @@ std::unique_ptr<Definition> plg_ParseStatement(std::string_view statement, std::
     definition->params += words[2];
     std::replace(definition->params.begin(), definition->params.end(), ',', ' ');
   }
+  for (size_t i = 3; i < words.size(); i++) definition->ignored += (i > 3 ? " " : "") + std::string(words[i]);
   definition->next = std::move(list);
   return definition;
 }

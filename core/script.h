@@ -25,7 +25,10 @@ struct Definition {
   std::string type;                  // type word as written, e.g. "screen"
   std::string label;
   std::string params;                // " in=tex xres=320": a space, commas turned into spaces
+  std::string script = plg_ScriptFile;  // the script file it was read from (picture scripts live there too)
   PlugIn* building = nullptr;        // the plug-in whose constructor is running, not owned
+  int32_t line = 0;                  // the script file's line where the statement begins (from 1)
+  std::string ignored;               // words after the parameter list, which nothing reads
   int32_t buildingAt = -1;           // while a plug-in of it is built: the factory's count of shared
                                      // builds under way when it began; -1 otherwise
 

@@ -1,7 +1,7 @@
-// The built-in 5 x 7 bitmap font: one glyph for every printable ASCII character (32..126), upper
-// and lower case (descenders of g j p q y use the bottom row, their bodies sit a row higher), for
-// text drawn by the program itself over pictures and charts. A glyph is 7 rows top first, each a
-// 5-bit mask whose bit 4 is the leftmost column. Text is drawn into 32-bit 0x00RRGGBB pixel rows,
+// The built-in 5 x 7 bitmap font: one glyph for every printable ASCII character (32..126), for
+// text the program draws over pictures and charts. Lower case stands 5 rows high on the capitals'
+// baseline; g j p q y have a 3-row body and their tails below it. A glyph is 7 rows top first, each
+// a 5-bit mask whose bit 4 is the leftmost column. Text is drawn into 32-bit 0x00RRGGBB pixel rows,
 // clipped to the buffer; a character outside 32..126 is drawn as a hollow 5 x 7 box.
 #pragma once
 

@@ -28,17 +28,18 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Writes the picture's colours, 0x00RRGGBB words (in memory blue, green, red and an unused byte,
 // which libpng reorders and drops), as 8-bit RGB; false when libpng gives up.
-bool WritePng(png_structp png, png_infop info, std::FILE* file, const Bitmap& picture, const uint32_t* colours) {
+bool WritePng(png_structp png, png_infop info, std::FILE* file, const uint32_t* colours, int32_t width,
+              int32_t height) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);  // the display's levels are sRGB
   png_write_info(png, info);
   png_set_bgr(png);
   png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int32_t y = 0; y < picture.height; y++)
-    png_write_row(png, reinterpret_cast<png_const_bytep>(colours + size_t(y) * size_t(picture.width)));
+  for (int32_t y = 0; y < height; y++)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(colours + size_t(y) * size_t(width)));
   png_write_end(png, nullptr);
   return true;
 }
@@ -76,11 +77,15 @@ bool rec_WritePng(const rec_Frame& frame, const std::string& path) {
   const Bitmap& picture = frame.picture;
   std::vector<uint32_t> colours(PixelCount(picture));
   scr_Expand(picture.pixels, picture.width, picture.height, frame.palette, colours.data(), picture.width);
+  return rec_WriteRgbPng(colours.data(), picture.width, picture.height, path);
+}
+
+bool rec_WriteRgbPng(const uint32_t* colours, int32_t width, int32_t height, const std::string& path) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool written = info && WritePng(png, info, file.get(), picture, colours.data());
+  bool written = info && WritePng(png, info, file.get(), colours, width, height);
   png_destroy_write_struct(&png, &info);
   return std::fflush(file.get()) == 0 && written;
 }

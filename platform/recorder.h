@@ -38,5 +38,8 @@ uint64_t rec_Fingerprint(const rec_Frame& frame);
 
 // Writes a frame as an 8-bit RGB PNG; false when the file cannot be written.
 bool rec_WritePng(const rec_Frame& frame, const std::string& path);
+// Writes width x height 0x00RRGGBB words (rows top first, no padding) as an 8-bit RGB PNG; false
+// when the file cannot be written.
+bool rec_WriteRgbPng(const uint32_t* colours, int32_t width, int32_t height, const std::string& path);
 // Writes a frame's intensities as a binary PGM (P5, maxval 255); false when it cannot be written.
 bool rec_WritePgm(const rec_Frame& frame, const std::string& path);

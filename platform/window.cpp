@@ -106,6 +106,9 @@ SdlWindow::~SdlWindow() { Close(); }
 bool SdlWindow::Connect(std::string& reason) {
   if (connected_) return true;
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
+  // SDL would turn Ctrl-C into a quit event, seen only between frames: a picture script whose loop
+  // never ends could then not be interrupted. The terminal's interrupt ends the program as usual.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
     return false;
@@ -161,7 +164,7 @@ void SdlWindow::Close() {
 void SdlWindow::TakeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    // Closing the window (or an interrupt from the terminal) ends the show as Escape does.
+    // Closing the window ends the show as Escape does.
     if (event.type == SDL_QUIT) keys_.push_back(scr_Escape);
     if (options_.liveInput) TakeLiveInput(event);
     // SDL key codes are the characters' codes for keys that have one, Escape being 27.

@@ -7,6 +7,7 @@
 #include "plugins/image/cache.h"
 #include "plugins/image/fork.h"
 #include "plugins/image/loop.h"
+#include "plugins/image/metagram.h"
 #include "plugins/image/mirror.h"
 #include "plugins/image/mixer.h"
 #include "plugins/image/screen.h"
@@ -45,7 +46,7 @@ constexpr std::array<plg_Type, 20> kTypes = {{
     {"selector", Construct<Selector>},
     {"blender", Construct<Blender>},
     {"shift", Construct<Shift>},
-    {"metagram", nullptr},
+    {"metagram", Construct<MetaGram>},
     {"cache", Construct<Cache>},
     {"scene", nullptr},
 }};

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libmpg123-dev zlib1g-dev libpng-dev libmp3lame-dev libpixman-1-dev
+  libsdl2-dev libmpg123-dev zlib1g-dev libpng-dev libmp3lame-dev libpixman-1-dev liblua5.4-dev
   ffmpeg xvfb xauth xdotool
 )
 

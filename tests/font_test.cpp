@@ -63,9 +63,9 @@ TEST_P(FontDraw, PutsTheGlyphsPixelForPixel) {
 const DrawCase kDrawCases[] = {
     {"CapitalA", "A", 1, 1, 1, font_Backdrop::None,
      {".......", "..###..", ".#...#.", ".#...#.", ".#####.", ".#...#.", ".#...#.", ".#...#.", "......."}},
-    // A descender: the body sits a row higher and the tail takes the bottom row.
+    // Lower case stands on the capitals' baseline; a descender's tail takes the bottom rows.
     {"LowerGAfterLowerA", "ag", 0, 0, 1, font_Backdrop::None,
-     {"...........", ".......####", ".###..#...#", "....#.#...#", ".####..####", "#...#.....#", ".####..###."}},
+     {"...........", "...........", ".###...####", "....#.#...#", ".####..####", "#...#.....#", ".####..###."}},
     {"ScaleTwo", "-", 0, 0, 2, font_Backdrop::None,
      {"..........", "..........", "..........", "..........", "..........", "..........", "..######..", "..######..",
       "..........", "..........", "..........", "..........", "..........", ".........."}},

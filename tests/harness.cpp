@@ -27,8 +27,8 @@ float FakeValue::AnswerValue() {
   return value;
 }
 
-Harness::Harness(const std::string& body) {
-  list_ = plg_Compile("s", nullptr, dir_.Write("tarnu.plg", "s\n" + body + "}\n").c_str());
+Harness::Harness(const std::string& body, const std::string& more) {
+  list_ = plg_Compile("s", nullptr, dir_.Write("tarnu.plg", "s\n" + body + "}\n" + more).c_str());
   plg_SetSection(list_.get());
 }
 

@@ -52,7 +52,8 @@ class FakeValue : public Value {
 class Harness {
  public:
   // body: the section's statements. Labels that fakes stand behind are written "x = fork();".
-  explicit Harness(const std::string& body);
+  // more: text after the section in the same script file (picture scripts, other sections).
+  explicit Harness(const std::string& body, const std::string& more = "");
   PlugIn* Get(const std::string& label) { return plg_Get(list_.get(), label); }
   FakeStream* InjectStream(const std::string& label, int32_t width, int32_t height, std::vector<uint8_t> pixels);
   FakeValue* InjectValue(const std::string& label, float value);

@@ -62,7 +62,8 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
             {{"q.pal", MakePalette(63, 32, 8)}});
   if (c.music) show.Write("tarnu.mp3", MakeMp3(44100, 2, 1.0));
   // Tests run side by side: each looks for a free server number from its own starting point.
-  std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
+  // The real X driver, whatever other tests of this process set for themselves.
+  std::string command = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
                         " -s '-screen 0 2048x1536x24' '" TARNU_WINDOW_SMOKE "' '" TARNU_BINARY "' '" +
                         show.path().string() + "' '" + out.path().string() + "' " + c.options;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

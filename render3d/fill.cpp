@@ -1,0 +1,672 @@
+// Fillers. Sections: the target; span accumulators and attribute layouts; pixel operations; the
+// span and triangle walkers; the six triangle fillers; the anti-aliased line; the disc and the
+// ellipse.
+#include "render3d/fill.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "render3d/fixed16.h"
+
+namespace {
+
+// ---- The target -------------------------------------------------------------------------------
+// One for the whole program: every caller sets it whole before it draws.
+RenderTarget target;
+
+bool Drawable(const RenderTarget& t) { return t.pixels && t.width > 0 && t.height > 0; }
+
+uint8_t* Row(const RenderTarget& t, int64_t y) { return t.pixels + y * int64_t(t.width); }
+
+uint8_t AddSaturated(uint32_t a, uint32_t b) { return uint8_t(std::min<uint32_t>(a + b, 255)); }
+
+// ---- Span accumulators ------------------------------------------------------------------------
+// Along a span, attributes step from their integer values at the two ends of the span, with one
+// truncating division per attribute and row. Both accumulators are 32-bit and wrap: the bits a
+// pixel reads depend only on the sum modulo 2^32, so the wrap is exact.
+
+// An intensity in 16.16; a pixel reads (I >> 16) mod 256.
+struct SpanIntensity {
+  uint32_t value = 0, step = 0;
+
+  static SpanIntensity Across(int64_t left, int64_t right, int64_t n, uint32_t skip) {
+    SpanIntensity s{uint32_t(left) << 16, uint32_t((right - left) * Fixed16::kOne / n)};
+    s.value += skip * s.step;
+    return s;
+  }
+  uint32_t Level() const { return (value >> 16) & 255; }
+  void Step() { value += step; }
+};
+
+// Two texel coordinates in one word: u in 8.8 at bits 16-31 and v in 8.8 at bits 0-15. One
+// addition steps both; a negative v step borrows from u's fraction, and v's carries land there.
+// The texel index v * 256 + u takes one mask and one shift.
+struct PackedTexel {
+  uint32_t value = 0, step = 0;
+
+  static PackedTexel Across(int64_t u0, int64_t v0, int64_t u1, int64_t v1, int64_t n, uint32_t skip) {
+    PackedTexel s{(uint32_t(u0) << 24) + ((uint32_t(v0) & 255) << 8),
+                  (uint32_t((u1 - u0) * 256 / n) << 16) + uint32_t((v1 - v0) * 256 / n)};
+    s.value += skip * s.step;
+    return s;
+  }
+  uint32_t Index() const { return (value & 0xff00) + (value >> 24); }
+  void Step() { value += step; }
+};
+
+// What a filler interpolates: the number of attributes each corner carries (and each edge walks),
+// and how they become accumulators along a span. Start takes the integer parts at the span's two
+// ends, its length n > 0 and how many pixels the span is entered past its left end.
+struct NoAttributes {
+  static constexpr int kAttributes = 0;
+  void Start(const int64_t*, const int64_t*, int64_t, uint32_t) {}
+  void Step() {}
+};
+
+struct Shade {  // intensity
+  static constexpr int kAttributes = 1;
+  SpanIntensity i;
+  void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
+    i = SpanIntensity::Across(l[0], r[0], n, skip);
+  }
+  void Step() { i.Step(); }
+};
+
+struct Texel {  // u, v
+  static constexpr int kAttributes = 2;
+  PackedTexel t;
+  void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
+    t = PackedTexel::Across(l[0], l[1], r[0], r[1], n, skip);
+  }
+  void Step() { t.Step(); }
+};
+
+struct ShadedTexel {  // u, v, intensity
+  static constexpr int kAttributes = 3;
+  PackedTexel t;
+  SpanIntensity i;
+  void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
+    t = PackedTexel::Across(l[0], l[1], r[0], r[1], n, skip);
+    i = SpanIntensity::Across(l[2], r[2], n, skip);
+  }
+  void Step() {
+    t.Step();
+    i.Step();
+  }
+};
+
+struct TexelPair {  // texture u, v; environment u, v
+  static constexpr int kAttributes = 4;
+  PackedTexel t, e;
+  void Start(const int64_t* l, const int64_t* r, int64_t n, uint32_t skip) {
+    t = PackedTexel::Across(l[0], l[1], r[0], r[1], n, skip);
+    e = PackedTexel::Across(l[2], l[3], r[2], r[3], n, skip);
+  }
+  void Step() {
+    t.Step();
+    e.Step();
+  }
+};
+
+// ---- Pixel operations -------------------------------------------------------------------------
+// Each maps the target pixel and the span's accumulators to the new pixel.
+
+// Sets n >= 1 bytes: short runs with a few overlapping word stores (the spans of small triangles
+// are a few pixels long, too short to be worth a call), long ones through memset.
+void SetBytes(uint8_t* p, size_t n, uint8_t value) {
+  if (n >= 64) {
+    std::memset(p, value, n);
+    return;
+  }
+  uint64_t word = 0x0101010101010101u * value;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    uint32_t half = uint32_t(word);
+    std::memcpy(p, &half, 4);
+    std::memcpy(p + n - 4, &half, 4);
+  } else {
+    p[0] = p[n - 1] = p[n / 2] = value;
+  }
+}
+
+struct Fill {
+  using Layout = NoAttributes;
+  uint8_t colour;
+  uint8_t operator()(uint8_t, const Layout&) const { return colour; }
+  void Store(uint8_t* p, size_t n) const { SetBytes(p, n, colour); }  // the same, a run at once
+};
+
+struct AddColour {
+  using Layout = NoAttributes;
+  uint8_t colour;
+  uint8_t operator()(uint8_t p, const Layout&) const { return AddSaturated(p, colour); }
+};
+
+struct ShadeColour {
+  using Layout = Shade;
+  uint8_t colour;
+  uint8_t operator()(uint8_t, const Layout& a) const { return AddSaturated(colour, a.i.Level()); }
+};
+
+struct AddTexel {
+  using Layout = Texel;
+  const uint8_t* texture;
+  uint8_t colour;
+  uint8_t operator()(uint8_t, const Layout& a) const { return AddSaturated(texture[a.t.Index()], colour); }
+};
+
+struct CopyTexel {
+  using Layout = Texel;
+  const uint8_t* texture;
+  uint8_t operator()(uint8_t, const Layout& a) const { return texture[a.t.Index()]; }
+};
+
+struct ShadeTexel {
+  using Layout = ShadedTexel;
+  const uint8_t* texture;
+  uint8_t operator()(uint8_t, const Layout& a) const { return AddSaturated(texture[a.t.Index()], a.i.Level()); }
+};
+
+// The environment index moved by the bump offset of the texel, kept inside the image: 65280 is the
+// start of its last row.
+uint32_t Bumped(const int32_t* bump, const TexelPair& a) {
+  return uint32_t(std::clamp<int64_t>(int64_t(a.e.Index()) - bump[a.t.Index()], 0, 65280));
+}
+
+struct AddBumpedTexel {  // mode 2
+  using Layout = TexelPair;
+  const uint8_t* texture;
+  const int32_t* bump;
+  uint8_t colour;
+  uint8_t operator()(uint8_t, const Layout& a) const { return AddSaturated(texture[Bumped(bump, a)], colour); }
+};
+
+struct CopyBumpedTexel {  // mode 7
+  using Layout = TexelPair;
+  const uint8_t* texture;
+  const int32_t* bump;
+  uint8_t operator()(uint8_t, const Layout& a) const { return texture[Bumped(bump, a)]; }
+};
+
+struct AddBumpedEnvironment {  // mode 8
+  using Layout = TexelPair;
+  const uint8_t* texture;
+  const uint8_t* environment;
+  const int32_t* bump;
+  uint8_t operator()(uint8_t, const Layout& a) const {
+    return AddSaturated(texture[a.t.Index()], environment[Bumped(bump, a)]);
+  }
+};
+
+struct AddEnvironment {  // no bump table, any mode
+  using Layout = TexelPair;
+  const uint8_t* texture;
+  const uint8_t* environment;
+  uint8_t operator()(uint8_t, const Layout& a) const {
+    return AddSaturated(texture[a.t.Index()], environment[a.e.Index()]);
+  }
+};
+
+// ---- Walkers ----------------------------------------------------------------------------------
+
+// The one pixel loop: pixels first..last of a row, already clipped. The operation is a local copy:
+// a byte store may alias anything, and the image pointers should stay in registers.
+template <class Op>
+void RunSpan(uint8_t* row, int64_t first, int64_t last, const Op op, typename Op::Layout a) {
+  if constexpr (requires { op.Store(row, size_t(1)); }) {
+    op.Store(row + first, size_t(last - first + 1));
+  } else {
+    uint8_t* const end = row + last + 1;
+    for (uint8_t* p = row + first; p != end; ++p) {
+      *p = op(*p, a);
+      a.Step();
+    }
+  }
+}
+
+// Which spans a triangle filler skips before clipping: all of them need R - L > 0; the plain
+// ones also need the span to reach past column 0 and to start before the right edge, so that
+// only the textured-and-shaded and the bump filler put a pixel at column 0 for a span ending there.
+enum class SpanRule { kInside, kAny };
+
+// A corner as the walk sees it. Left uninitialised: the fillers set every field before the walk,
+// and clearing it on every call costs a small triangle a tenth of its time.
+template <int N>
+struct Vertex {
+  int64_t x, y;
+  std::array<int64_t, N> a;  // the interpolated attributes, in the Layout's order
+};
+
+// One edge walker: x and the attributes in 16.16, with their steps per row.
+template <int N>
+struct Edge {
+  Fixed16 x, dx;
+  std::array<Fixed16, N> a{}, da{};
+
+  void StartAt(const Vertex<N>& v) {
+    x = Fixed16::WithHalf(v.x);
+    for (int k = 0; k < N; k++) a[k] = Fixed16::WithHalf(v.a[k]);
+  }
+  // Slopes towards another corner; an edge of no height is never walked and keeps none.
+  void AimAt(const Vertex<N>& from, const Vertex<N>& to) {
+    dx = {};
+    da = {};
+    if (to.y == from.y) return;
+    int64_t rows = to.y - from.y;
+    dx = Fixed16::Slope(from.x, to.x, rows);
+    for (int k = 0; k < N; k++) da[k] = Fixed16::Slope(from.a[k], to.a[k], rows);
+  }
+  void Step() {
+    x += dx;
+    for (int k = 0; k < N; k++) a[k] += da[k];
+  }
+  // As many steps at once: exact, because the steps add up to no more than the edge's extent.
+  void Advance(int64_t rows) {
+    x += dx * rows;
+    for (int k = 0; k < N; k++) a[k] += da[k] * rows;
+  }
+  std::array<int64_t, N> Integers() const {
+    std::array<int64_t, N> v;
+    for (int k = 0; k < N; k++) v[k] = a[k].Floor();
+    return v;
+  }
+};
+
+// Draws the span between two edges on one row: pixels L..R inclusive, clipped once here.
+template <class Op, SpanRule kRule, int N>
+void DrawSpan(const Op& op, uint8_t* row, int64_t width, const Edge<N>& e0, const Edge<N>& e1) {
+  int64_t left = e0.x.Floor(), right = e1.x.Floor();
+  const Edge<N>* l = &e0;
+  const Edge<N>* r = &e1;
+  if (left > right) {
+    std::swap(left, right);
+    std::swap(l, r);
+  }
+  int64_t n = right - left;
+  if (n <= 0) return;
+  if constexpr (kRule == SpanRule::kInside) {
+    if (right <= 0 || left >= width) return;
+  }
+  int64_t first = std::max<int64_t>(left, 0), last = std::min<int64_t>(right, width - 1);
+  if (first > last) return;
+  typename Op::Layout a;
+  if constexpr (N > 0) a.Start(l->Integers().data(), r->Integers().data(), n, uint32_t(first - left));
+  RunSpan(row, first, last, op, a);
+}
+
+// Walks rows y..stop-1 (never below the target): both edges step first, then the row is drawn,
+// so row y shows the edges of row y + 1. Rows above the target are stepped over at once.
+template <class Op, SpanRule kRule, int N>
+void WalkRows(const Op& op, const RenderTarget& t, int64_t y, int64_t stop, Edge<N>& e0, Edge<N>& e1) {
+  int64_t end = std::min<int64_t>(stop, t.height);
+  if (y < 0 && y < end) {
+    int64_t rows = std::min<int64_t>(end, 0) - y;
+    e0.Advance(rows);
+    e1.Advance(rows);
+    y += rows;
+  }
+  for (; y < end; y++) {
+    e0.Step();
+    e1.Step();
+    DrawSpan<Op, kRule>(op, Row(t, y), t.width, e0, e1);
+  }
+}
+
+// The triangle walk shared by all six triangle fillers. The corners are sorted by y with three
+// compare-and-swaps; the long edge runs top to bottom, the short one top to middle and then on
+// to the bottom. The bottom row is never drawn.
+template <SpanRule kRule, class Op, int N = Op::Layout::kAttributes>
+void DrawTriangle(const RenderTarget& t, const Op& op, const std::array<Vertex<N>, 3>& corners) {
+  const Vertex<N>* v[3] = {&corners[0], &corners[1], &corners[2]};
+  if (v[0]->y > v[1]->y) std::swap(v[0], v[1]);
+  if (v[1]->y > v[2]->y) std::swap(v[1], v[2]);
+  if (v[0]->y > v[1]->y) std::swap(v[0], v[1]);
+  const Vertex<N>& top = *v[0];
+  const Vertex<N>& middle = *v[1];
+  const Vertex<N>& bottom = *v[2];
+  if (bottom.y <= 0 || top.y >= t.height) return;
+  Edge<N> longer, shorter;
+  longer.StartAt(top);
+  longer.AimAt(top, bottom);
+  shorter.StartAt(top);
+  shorter.AimAt(top, middle);
+  WalkRows<Op, kRule>(op, t, top.y, middle.y, longer, shorter);
+  if (top.y == middle.y) {  // flat top: both edges start afresh
+    longer.StartAt(top);
+    shorter.StartAt(middle);
+  }
+  shorter.AimAt(middle, bottom);
+  WalkRows<Op, kRule>(op, t, middle.y, bottom.y, longer, shorter);
+}
+
+// ---- Triangle input ---------------------------------------------------------------------------
+// Coordinates are truncated toward zero. Up to 2^40 every product of the walk fits 64 bits;
+// beyond, or not a number, the triangle is dropped.
+constexpr float kCoordinateLimit = 1099511627776.f;  // 2^40
+
+bool Truncate(float f, int64_t& out) {
+  if (!(f > -kCoordinateLimit && f < kCoordinateLimit)) return false;
+  out = int64_t(f);
+  return true;
+}
+
+template <int N>
+bool Place(const FillCorner& c, Vertex<N>& v) {
+  return Truncate(c.x, v.x) && Truncate(c.y, v.y);
+}
+
+template <int N>
+bool Place(const FillTexCoord& t, Vertex<N>& v, int k) {
+  return Truncate(t.u, v.a[k]) && Truncate(t.v, v.a[k + 1]);
+}
+
+template <int N>
+bool PlaceCorners(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2, std::array<Vertex<N>, 3>& v) {
+  return Place(c0, v[0]) && Place(c1, v[1]) && Place(c2, v[2]);
+}
+
+template <int N>
+bool PlaceTexCoords(const FillTexCoord& t0, const FillTexCoord& t1, const FillTexCoord& t2,
+                    std::array<Vertex<N>, 3>& v, int k) {
+  return Place(t0, v[0], k) && Place(t1, v[1], k) && Place(t2, v[2], k);
+}
+
+template <int N>
+void PlaceIntensities(int32_t i0, int32_t i1, int32_t i2, std::array<Vertex<N>, 3>& v, int k) {
+  v[0].a[k] = i0;
+  v[1].a[k] = i1;
+  v[2].a[k] = i2;
+}
+
+}  // namespace
+
+void rnd_SetTarget(int32_t width, int32_t height, int32_t mode, uint8_t* pixels, const uint8_t* texture,
+                   const uint8_t* environment, const int32_t* bump) {
+  target = {width, height, mode, bump, pixels, texture, environment};
+}
+
+const RenderTarget& rnd_GetTarget() { return target; }
+
+// ---- Triangle fillers -------------------------------------------------------------------------
+
+void fill_Flat(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2, int32_t colour) {
+  std::array<Vertex<0>, 3> v;
+  if (!Drawable(target) || !PlaceCorners(c0, c1, c2, v)) return;
+  DrawTriangle<SpanRule::kInside>(target, Fill{uint8_t(colour)}, v);
+}
+
+void fill_FlatAdd(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2, int32_t colour) {
+  std::array<Vertex<0>, 3> v;
+  if (!Drawable(target) || !PlaceCorners(c0, c1, c2, v)) return;
+  DrawTriangle<SpanRule::kInside>(target, AddColour{uint8_t(colour)}, v);
+}
+
+void fill_Gouraud(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2, int32_t i0, int32_t i1,
+                  int32_t i2, int32_t colour) {
+  std::array<Vertex<1>, 3> v;
+  if (!Drawable(target) || !PlaceCorners(c0, c1, c2, v)) return;
+  PlaceIntensities(i0, i1, i2, v, 0);
+  DrawTriangle<SpanRule::kInside>(target, ShadeColour{uint8_t(colour)}, v);
+}
+
+void fill_Texture(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2, const FillTexCoord& t0,
+                  const FillTexCoord& t1, const FillTexCoord& t2, int32_t colour) {
+  std::array<Vertex<2>, 3> v;
+  if (!Drawable(target) || !target.texture || !PlaceCorners(c0, c1, c2, v) || !PlaceTexCoords(t0, t1, t2, v, 0))
+    return;
+  if (target.mode == 2)
+    DrawTriangle<SpanRule::kInside>(target, AddTexel{target.texture, uint8_t(colour)}, v);
+  else
+    DrawTriangle<SpanRule::kInside>(target, CopyTexel{target.texture}, v);
+}
+
+void fill_TextureGouraud(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2,
+                         const FillTexCoord& t0, const FillTexCoord& t1, const FillTexCoord& t2, int32_t i0,
+                         int32_t i1, int32_t i2) {
+  std::array<Vertex<3>, 3> v;
+  if (!Drawable(target) || !target.texture || !PlaceCorners(c0, c1, c2, v) || !PlaceTexCoords(t0, t1, t2, v, 0))
+    return;
+  PlaceIntensities(i0, i1, i2, v, 2);
+  DrawTriangle<SpanRule::kAny>(target, ShadeTexel{target.texture}, v);
+}
+
+void fill_Bump(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2, const FillTexCoord& t0,
+               const FillTexCoord& t1, const FillTexCoord& t2, const FillTexCoord& e0, const FillTexCoord& e1,
+               const FillTexCoord& e2, int32_t colour) {
+  const RenderTarget& t = target;
+  std::array<Vertex<4>, 3> v;
+  if (!Drawable(t) || !t.texture || !PlaceCorners(c0, c1, c2, v) || !PlaceTexCoords(t0, t1, t2, v, 0) ||
+      !PlaceTexCoords(e0, e1, e2, v, 2))
+    return;
+  bool needs_environment = !t.bump || t.mode == 8;
+  if (needs_environment && !t.environment) return;
+  if (!t.bump)
+    DrawTriangle<SpanRule::kAny>(t, AddEnvironment{t.texture, t.environment}, v);
+  else if (t.mode == 2)
+    DrawTriangle<SpanRule::kAny>(t, AddBumpedTexel{t.texture, t.bump, uint8_t(colour)}, v);
+  else if (t.mode == 7)
+    DrawTriangle<SpanRule::kAny>(t, CopyBumpedTexel{t.texture, t.bump}, v);
+  else if (t.mode == 8)
+    DrawTriangle<SpanRule::kAny>(t, AddBumpedEnvironment{t.texture, t.environment, t.bump}, v);
+}
+
+// ---- Anti-aliased line ------------------------------------------------------------------------
+
+namespace {
+
+// How far beyond the target a line is walked: the walk steps through every column (or row) from
+// its first end, so this bounds its cost; a line reaching further is cut at the band.
+constexpr double kLineBand = 32768;
+
+// Cuts the segment to the box along its own direction (Cohen-Sutherland, in double): an end
+// outside is moved onto the boundary it crosses, found from the other end, so that an
+// axis-parallel line keeps its other coordinate exactly however far away its ends were. False
+// when nothing of it lies inside.
+struct Box {
+  double xmin, xmax, ymin, ymax;
+  int Outcode(double x, double y) const {
+    return (x < xmin ? 1 : x > xmax ? 2 : 0) | (y < ymin ? 4 : y > ymax ? 8 : 0);
+  }
+};
+
+bool CutToBox(float& x0, float& y0, float& x1, float& y1, const Box& box) {
+  double ax = x0, ay = y0, bx = x1, by = y1;
+  int ca = box.Outcode(ax, ay), cb = box.Outcode(bx, by);
+  // Two moves an end; rounding may ask for one more.
+  for (int round = 0; round < 6; round++) {
+    if (!(ca | cb)) {
+      x0 = float(ax), y0 = float(ay), x1 = float(bx), y1 = float(by);
+      return true;
+    }
+    if (ca & cb) return false;
+    bool first = ca != 0;
+    int code = first ? ca : cb;
+    double& x = first ? ax : bx;
+    double& y = first ? ay : by;
+    double ox = first ? bx : ax, oy = first ? by : ay;
+    if (code & 12) {
+      double edge = (code & 8) ? box.ymax : box.ymin;
+      x = ox + (x - ox) * (edge - oy) / (y - oy);
+      y = edge;
+    } else {
+      double edge = (code & 2) ? box.xmax : box.xmin;
+      y = oy + (y - oy) * (edge - ox) / (x - ox);
+      x = edge;
+    }
+    (first ? ca : cb) = box.Outcode(x, y);
+  }
+  return false;
+}
+
+// Adds trunc(intensity x weight) to one pixel and clamps to 0-255; points outside the target are
+// skipped. On a steep line the walk's major axis is the row.
+struct LinePlotter {
+  const RenderTarget& t;
+  bool steep;
+  float intensity;
+
+  void operator()(int64_t major, int64_t minor, float weight) const {
+    int64_t x = steep ? minor : major, y = steep ? major : minor;
+    if (x < 0 || x >= t.width || y < 0 || y >= t.height) return;
+    uint8_t& p = Row(t, y)[x];
+    // Beyond +-2^30 the pixel saturates either way; the bound keeps the conversion defined.
+    int64_t add = int64_t(std::clamp(intensity * weight, -1073741824.f, 1073741824.f));
+    p = uint8_t(std::clamp<int64_t>(p + add, 0, 255));
+  }
+};
+
+struct LineEnd {
+  int64_t x;   // the end's column along the major axis
+  float y;     // the line's minor coordinate there
+  int64_t yi;  // its truncation
+  float gap;   // how much of the end's column the line covers
+};
+
+LineEnd EndOf(float x, float y, float gradient) {
+  float xe = float(double(x) + 0.5);
+  LineEnd e;
+  e.x = int64_t(xe);
+  e.y = y + gradient * (float(e.x) - x);
+  e.yi = int64_t(e.y);
+  e.gap = float(e.x + 1) - xe;
+  return e;
+}
+
+void PlotEnd(const LinePlotter& plot, const LineEnd& e) {
+  plot(e.x, e.yi, (1 - e.y + float(e.yi)) * e.gap);
+  plot(e.x, e.yi + 1, (e.y - float(e.yi)) * e.gap);
+}
+
+}  // namespace
+
+void fill_Line(const FillCorner& a, const FillCorner& b, int32_t intensity) {
+  const RenderTarget& t = target;
+  float x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+  if (!Drawable(t) || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  Box band{-kLineBand, t.width + kLineBand, -kLineBand, t.height + kLineBand};
+  bool inside = !band.Outcode(x0, y0) && !band.Outcode(x1, y1);
+  if (!inside && !CutToBox(x0, y0, x1, y1, band)) return;
+
+  bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+  if (steep) {
+    std::swap(x0, y0);
+    std::swap(x1, y1);
+  }
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  float dx = x1 - x0, dy = y1 - y0;
+  if (dx == 0) return;  // coincident ends
+  float gradient = dy / dx;
+  LinePlotter plot{t, steep, float(intensity)};
+  LineEnd first = EndOf(x0, y0, gradient), second = EndOf(x1, y1, gradient);
+  PlotEnd(plot, first);
+  PlotEnd(plot, second);
+
+  // Between the ends the minor coordinate is a running float sum, so the columns before the
+  // target are stepped one by one too; the walk ends at the target's far edge.
+  float yy = first.y + gradient;
+  int64_t x = first.x + 1;
+  int64_t before = std::min<int64_t>(second.x, 0);
+  for (; x < before; x++) yy += gradient;
+  int64_t end = std::min<int64_t>(second.x, steep ? t.height : t.width);
+  for (; x < end; x++) {
+    int64_t yi = int64_t(yy);
+    plot(x, yi, 1 - yy + float(yi));
+    plot(x, yi + 1, yy - float(yi));
+    yy += gradient;
+  }
+}
+
+// ---- Disc and ellipse -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kRadiusLimit = 65536;
+constexpr float kCentreLimit = 1073741824.f;  // 2^30: centre plus radius still fits 32 bits
+
+bool CentreFits(const FillCorner& c) {
+  return std::fabs(c.x) < kCentreLimit && std::fabs(c.y) < kCentreLimit;  // false for not-a-number too
+}
+
+// Adds the colour to columns from..to of one row, clipped to the target.
+void AddRow(const RenderTarget& t, int64_t y, int64_t from, int64_t to, uint8_t colour) {
+  if (y < 0 || y >= t.height) return;
+  from = std::max<int64_t>(from, 0);
+  to = std::min<int64_t>(to, t.width - 1);
+  if (from <= to) RunSpan(Row(t, y), from, to, AddColour{colour}, {});
+}
+
+// Row centre + dy from column centre - dx to centre + dx, each truncated from the float sum.
+void AddCentredRow(const RenderTarget& t, const FillCorner& c, int64_t dy, int64_t dx, uint8_t colour) {
+  AddRow(t, int64_t(c.y + float(dy)), int64_t(c.x - float(dx)), int64_t(c.x + float(dx)), colour);
+}
+
+}  // namespace
+
+void fill_Dot(const FillCorner& centre, float r, int32_t colour) {
+  const RenderTarget& t = target;
+  if (!Drawable(t) || r == 0 || !CentreFits(centre)) return;
+  float radius = (400 - centre.depth) / r;
+  if (!(radius >= 1)) return;  // trunc gives 0 or less (or it is not a number)
+  int32_t x = radius >= float(kRadiusLimit) ? kRadiusLimit : int32_t(radius);
+  uint8_t c = uint8_t(colour);
+  // Midpoint circle; the four spans overlap and every repetition adds again.
+  int32_t i = 0, d = 1 - x, e3 = 3, e2 = 2 * x - 2;
+  while (i < x) {
+    AddCentredRow(t, centre, x, i, c);
+    AddCentredRow(t, centre, -x, i, c);
+    AddCentredRow(t, centre, i, x, c);
+    AddCentredRow(t, centre, -i, x, c);
+    if (d >= 0) {
+      d -= e2;
+      e2 -= 2;
+      x--;
+    }
+    d += e3;
+    e3 += 2;
+    i++;
+  }
+}
+
+void fill_Ellipse(const FillCorner& centre, int32_t rx, int32_t ry, int32_t colour) {
+  const RenderTarget& t = target;
+  if (!Drawable(t) || !CentreFits(centre)) return;
+  int64_t a = std::clamp(rx, -kRadiusLimit, kRadiusLimit), b = std::clamp(ry, -kRadiusLimit, kRadiusLimit);
+  uint8_t c = uint8_t(colour);
+  // Midpoint ellipse in integers (64 bits hold every term for radii up to the limit). Region 1
+  // steps x and draws a row pair each time y is about to move; region 2 steps y, one row each.
+  int64_t a2 = a * a, b2 = b * b;
+  int64_t x = 0, y = b, px = 0, py = 2 * a2 * b, d = b2 - a2 * b + a2 / 4;
+  while (px < py) {
+    if (d >= 0) {
+      AddCentredRow(t, centre, y, x, c);
+      AddCentredRow(t, centre, -y, x, c);
+      y--;
+      py -= 2 * a2;
+      d -= py;
+    }
+    x++;
+    px += 2 * b2;
+    d += b2 + px;
+  }
+  d += (3 * (a2 - b2) / 2 - (px + py)) / 2;
+  while (y >= 0) {
+    AddCentredRow(t, centre, y, x, c);
+    if (y != 0) AddCentredRow(t, centre, -y, x, c);
+    if (d <= 0) {
+      x++;
+      px += 2 * b2;
+      d += px;
+    }
+    py -= 2 * a2;
+    d += a2 - py;
+    y--;
+  }
+}
