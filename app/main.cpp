@@ -18,6 +18,7 @@
 #include "plugins/registry.h"
 #include "tools/mesh/tool.h"
 #include "tools/scene/scene_tool.h"
+#include "tools/vecanim/vecanim.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
       command.add_flag("--vsync,!--no-vsync", play.vsync,
                        "One frame per screen refresh (the default); --no-vsync renders as fast as it can"),
       command.add_flag("--mute", play.mute, "Open no audio device: the show runs on the clock, as if the music played"),
+      command.add_flag("--live-input", play.liveInput,
+                       "Let the script see the keyboard and the mouse: keys held down are down for key, fork\n"
+                       "and selector, and mouse follows the pointer over the picture (Escape still ends the show)"),
       command.add_flag("--watch", player.watch,
                        "Reload when tarnu.plg or tarnu.dat changes, keep playing through errors, and take the\n"
                        "function keys: " + std::string(ply_KeysHelp)),
@@ -176,6 +180,18 @@ void AddSceneTool(CLI::App& app, SceneToolOptions& options) {
       ->required();
 }
 
+struct VecanimOptions {
+  std::string description, output;
+};
+
+void AddVecanim(CLI::App& app, VecanimOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "vecanim", "Write a vector animation for a blender from a text description of its keyframes\n"
+                 "(points, polygons and lines; docs/script.md gives the format).");
+  command->add_option("DESC", options.description, "The description, e.g. logo.txt")->required();
+  command->add_option("OUT", options.output, "The animation file to write, e.g. logo.ani")->required();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +225,8 @@ int main(int argc, char** argv) {
   AddMesh(app, mesh);
   SceneToolOptions sceneTool;
   AddSceneTool(app, sceneTool);
+  VecanimOptions vecanim;
+  AddVecanim(app, vecanim);
 
   try {
     app.parse(argc, argv);
@@ -231,6 +249,10 @@ int main(int argc, char** argv) {
     if (app.got_subcommand("ls")) return pack_List(archive.archive);
     if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
     if (app.got_subcommand("scene")) return scene_Tool(sceneTool.description, sceneTool.outDir);
+    if (app.got_subcommand("vecanim")) {
+      if (auto error = va_Convert(vecanim.description, vecanim.output)) throw cmd_Failure(*error);
+      return 0;
+    }
     if (app.got_subcommand("bench")) return cmd_Bench(bench);
     if (app.got_subcommand("render")) return cmd_Render(render);
     if (app.got_subcommand("shot")) return cmd_Shot(shot);

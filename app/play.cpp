@@ -15,7 +15,8 @@ int cmd_Play(const cmd_PlayOptions& options) {
   SdlWindow window({.fullscreen = options.fullscreen,
                     .scale = options.scale,
                     .vsync = options.vsync,
-                    .authoringKeys = options.player.watch});
+                    .authoringKeys = options.player.watch,
+                    .liveInput = options.liveInput});
   std::string reason;
   if (!window.Connect(reason)) {
     std::fprintf(stderr, "tarnu: no display to play on (%s); 'tarnu render' runs the show without one\n",

@@ -14,6 +14,7 @@ struct cmd_PlayOptions {
   int scale = 1;            // the window starts at scale x 640 x 480
   bool vsync = true;        // one frame per screen refresh; off: as fast as the machine can
   bool mute = false;        // no audio device: the music's position follows the clock
+  bool liveInput = false;   // held keys fill the key-down table, the pointer feeds `mouse`
   ply_Options player;
 };
 

@@ -42,13 +42,26 @@ std::string Png(uint32_t width, uint32_t height, uint8_t colourType, uint32_t ch
          Chunk("IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize)) + Chunk("IEND", "");
 }
 
+// A vector animation (16-bit little-endian numbers): two keyframes of a triangle and a quad that
+// share a point.
+std::string Animation() {
+  const int16_t numbers[] = {3, 6, 3,                                     // frame, point, polygon slots
+                             0, 2, 14, 0, 1, 9,  0, 12, 3, 0, 2, 11,      // points 1-2: x slots, y slots
+                             0, 7, 7, 0, 10, 2,  0, 1, 15, 0, 10, 10,     // points 3-4
+                             0, 15, 5, 0, 4, 4,                           // point 5
+                             3, 1, 2, 3,  4, 2, 4, 5, 3};                 // a triangle, a quad
+  std::string bytes;
+  for (int16_t n : numbers) bytes += {char(uint16_t(n) & 0xff), char(uint16_t(n) >> 8)};
+  return bytes;
+}
+
 }  // namespace
 
 std::string fuzz_SmallArchive() {
   std::string palette;
   for (int i = 0; i < 768; i++) palette += char(i % 64);
   const std::vector<std::pair<std::string, std::string>> entries = {
-      {"p.pal", palette}, {"pic.png", Png(8, 8, 0, 1)}, {"rgb.png", Png(4, 2, 2, 3)}};
+      {"p.pal", palette}, {"pic.png", Png(8, 8, 0, 1)}, {"rgb.png", Png(4, 2, 2, 3)}, {"a.ani", Animation()}};
   std::string directory, data;
   Little32(directory, uint32_t(entries.size()));
   uint32_t offset = uint32_t(4 + entries.size() * 24);

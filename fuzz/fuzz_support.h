@@ -28,6 +28,6 @@ class MemoryFile {
   int fd_;
 };
 
-// An archive holding "p.pal" (768 bytes of 6-bit levels), "pic.png" (8 x 8 grey) and "rgb.png"
-// (4 x 2 truecolour).
+// An archive holding "p.pal" (768 bytes of 6-bit levels), "pic.png" (8 x 8 grey), "rgb.png"
+// (4 x 2 truecolour) and "a.ani" (a vector animation of two keyframes, a triangle and a quad).
 std::string fuzz_SmallArchive();

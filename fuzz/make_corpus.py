@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora: a few tiny PNGs, one of each kind the decoder handles;
-archives; scripts; parameter expressions. (The MP3 seeds are small files made once with ffmpeg.)"""
+archives; scripts; parameter expressions; vector animations. (The MP3 seeds are small files made once with ffmpeg.)"""
 import os
 import struct
 import zlib
@@ -82,6 +82,19 @@ osc = oscilator(freq=0.5,amp=128);
 z = zoomer(tex=t,rot=osc,scale=[osc+256]);
 m = mixer(tex=t,in=z,op=4,int=[osc*0.5]);
 output = screen(in=m,xres=16,yres=12,pal=p.pal,shade=[osc%8]);
+}
+vlak.plg
+ramp = oscilator(fce=4,freq=3);
+c = mixer(op=7);
+b = blender(ani=a.ani,in=c,frame=[ramp%3],line=90,poly=[ramp>1],x=[ramp*2],y=-1,xs=0.5);
+f = fork(num=3,type=3,val=sel,s1=b,s2=cache,s3=t,in=b,on='o);
+cache = cache(size=4,in=b,frame=ramp,shift=-1);
+sel = selector(num=3,type=3,time=ramp,t1=0,t2=2,t3=5,v1=0,v2=p,v3=k);
+p = path(num=4,type=1,time=ramp,y=0,1.5,2,-1);
+k = key(inc='+,dec=45,min=m,max=3);
+m = mouse(axis=1);
+t = texture(in=pic.png);
+output = screen(in=f,xres=16,yres=12,pal=p.pal);
 }
 intro.plg
 l = loop(in=w);
@@ -169,6 +182,35 @@ f 2 3 7 6
 }
 
 
+def words(*values):
+    """Signed 16-bit little-endian numbers: the vector animation format."""
+    return struct.pack("<%dh" % len(values), *values)
+
+
+def animation(keyframes, points, polygons):
+    """points: one list of (x, y) per point, one position per keyframe; polygons: corner lists."""
+    data = words(keyframes + 1, len(points) + 1, len(polygons) + 1)
+    for track in points:
+        data += words(0, *[x for x, _ in track]) + words(0, *[y for _, y in track])
+    for corners in polygons:
+        data += words(len(corners), *corners)
+    return data
+
+
+ANIMATIONS = {
+    "square_morph.ani": animation(3, [[(2, 2), (12, 2), (12, 12)], [(12, 2), (22, 2), (22, 12)],
+                                      [(12, 12), (22, 12), (22, 22)], [(2, 12), (12, 12), (12, 22)]],
+                                  [[1, 2, 3, 4], [1, 3]]),
+    "star_offscreen.ani": animation(2, [[(30, -20), (90, 10)], [(40, 60), (-10, 30)], [(-15, 20), (70, 50)],
+                                        [(60, 5), (20, -30)], [(5, 45), (32, 24)]],
+                                    [[1, 2, 3, 4, 5], [5, 4, 3, 2, 1, 1], [2, 2]]),
+    "hundred_corners.ani": animation(1, [[(32 + i % 7 * 5, 24 - i % 5 * 6)] for i in range(100)],
+                                     [list(range(1, 101))]),
+    "extremes.ani": animation(2, [[(32767, -32768), (-32768, 32767)], [(0, 0), (32767, 32767)]], [[1, 2], [2, 1, 2]]),
+    "cut_short.ani": animation(2, [[(1, 2), (3, 4)]], [[1, 1, 1]])[:-3],
+}
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -185,3 +227,4 @@ write("script", SCRIPTS)
 write("expression", EXPRESSIONS)
 write("mesh", MESHES)
 write("obj", OBJS)
+write("animation", ANIMATIONS)

@@ -6,10 +6,19 @@
 
 namespace {
 
-// The layer's module-wide state: the installed console, its open flag and the shared palette.
+// The layer's module-wide state: the installed console, its open flag and the shared palette; the
+// key-down table, the slot selectors and the pointer that key- and mouse-driven plug-ins read.
 DisplayBackend* backend = nullptr;
 bool consoleOpen = false;
 scr_Palette palette{};
+std::array<bool, 256> keysDown{};
+int32_t storeSlot = -1, recallSlot = -1;
+bool pointerKnown = false;
+float pointerX = 0, pointerY = 0;
+
+bool IsCode(int32_t code) { return code >= 0 && code < int32_t(keysDown.size()); }
+int32_t Slot(int32_t slot) { return slot >= 0 && slot < scr_BoardSlots ? slot : -1; }
+float Fraction(float f) { return f > 0 ? (f < 1 ? f : 1) : 0; }  // not a number: 0
 
 }  // namespace
 
@@ -55,4 +64,30 @@ void scr_Expand(const uint8_t* pixels, int32_t width, int32_t height, const scr_
   }
 }
 
-float scr_Mouse(int) { return 0; }
+bool scr_KeyDown(int32_t code) { return IsCode(code) && keysDown[size_t(code)]; }
+
+void scr_SetKey(int32_t code, bool down) {
+  if (IsCode(code)) keysDown[size_t(code)] = down;
+}
+
+void scr_ReleaseKeys() { keysDown.fill(false); }
+
+int32_t scr_StoreSlot() { return storeSlot; }
+int32_t scr_RecallSlot() { return recallSlot; }
+
+void scr_SetSlots(int32_t store, int32_t recall) {
+  storeSlot = Slot(store);
+  recallSlot = Slot(recall);
+}
+
+void scr_SetPointer(float x, float y) {
+  pointerKnown = true;
+  pointerX = Fraction(x), pointerY = Fraction(y);
+}
+
+void scr_ForgetPointer() { pointerKnown = false; }
+
+float scr_Mouse(int axis, float min, float max) {
+  if (!pointerKnown) return 0;
+  return min + (max - min) * (axis == 0 ? pointerX : pointerY);
+}

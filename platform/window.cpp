@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <thread>
 #include <cstdlib>
 #include <string_view>
@@ -32,6 +33,34 @@ std::string ScreenDrivers() {
   }
   // An empty list would let SDL try every driver; a name that is no driver makes it fail.
   return list.empty() ? "none" : list;
+}
+
+// Keypad keys in the key-down table: the characters they type.
+struct KeypadCode {
+  SDL_Keycode key;
+  int32_t code;
+};
+constexpr std::array<KeypadCode, 17> kKeypad = {{
+    {SDLK_KP_0, '0'}, {SDLK_KP_1, '1'}, {SDLK_KP_2, '2'}, {SDLK_KP_3, '3'}, {SDLK_KP_4, '4'},
+    {SDLK_KP_5, '5'}, {SDLK_KP_6, '6'}, {SDLK_KP_7, '7'}, {SDLK_KP_8, '8'}, {SDLK_KP_9, '9'},
+    {SDLK_KP_PLUS, '+'}, {SDLK_KP_MINUS, '-'}, {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_DIVIDE, '/'},
+    {SDLK_KP_PERIOD, '.'}, {SDLK_KP_ENTER, '\r'}, {SDLK_KP_EQUALS, '='},
+}};
+
+// The key-down table's codes of a key (0: none): the character it types without Shift, and for a
+// letter also its capital, so that both 'a and 'A name the A key. Keys without a character in
+// 1-255 (arrows, function keys, Shift...) have none; code 0 is never down.
+std::array<int32_t, 2> TableCodes(SDL_Keycode key) {
+  for (const KeypadCode& keypad : kKeypad)
+    if (keypad.key == key) return {keypad.code, 0};
+  if (key <= 0 || key > 255) return {0, 0};
+  int32_t capital = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : 0;
+  return {int32_t(key), capital};
+}
+
+// A logical coordinate as a fraction of the picture: 0 at the first pixel, 1 at the last.
+float PictureFraction(int32_t at, int32_t size) {
+  return size > 1 ? float(std::clamp(at, 0, size - 1)) / float(size - 1) : 0.f;
 }
 
 constexpr uint32_t kOpaque = 0xff000000;
@@ -110,8 +139,12 @@ void SdlWindow::Open(int32_t width, int32_t height) {
   logicalWidth_ = width, logicalHeight_ = height;
   SDL_RenderSetLogicalSize(renderer_, width, height);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (options_.fullscreen && !options_.liveInput) SDL_ShowCursor(SDL_DISABLE);
   keys_.clear();
+  if (options_.liveInput) {
+    scr_ReleaseKeys();
+    scr_SetPointer(0, 0);
+  }
 }
 
 void SdlWindow::Close() {
@@ -122,6 +155,10 @@ void SdlWindow::Close() {
   if (window_) SDL_DestroyWindow(window_);
   texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
   textureWidth_ = textureHeight_ = 0;
+  if (options_.liveInput) {
+    scr_ReleaseKeys();
+    scr_ForgetPointer();
+  }
 }
 
 void SdlWindow::TakeEvents() {
@@ -129,11 +166,32 @@ void SdlWindow::TakeEvents() {
   while (SDL_PollEvent(&event)) {
     // Closing the window ends the show as Escape does.
     if (event.type == SDL_QUIT) keys_.push_back(scr_Escape);
+    if (options_.liveInput) TakeLiveInput(event);
     // SDL key codes are the characters' codes for keys that have one, Escape being 27.
     if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
     SDL_Keycode key = event.key.keysym.sym;
     bool function = key >= SDLK_F1 && key <= SDLK_F12;
     (function && options_.authoringKeys ? commands_ : keys_).push_back(int(key));
+  }
+}
+
+// With a logical size set, SDL hands mouse events over in logical coordinates: the black bars and
+// the scaling are already taken off.
+void SdlWindow::TakeLiveInput(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      for (int32_t code : TableCodes(event.key.keysym.sym))
+        if (code) scr_SetKey(code, event.type == SDL_KEYDOWN);
+      break;
+    case SDL_MOUSEMOTION:
+      scr_SetPointer(PictureFraction(event.motion.x, logicalWidth_), PictureFraction(event.motion.y, logicalHeight_));
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) scr_ReleaseKeys();
+      break;
+    default:
+      break;
   }
 }
 

@@ -4,7 +4,11 @@
 // A resized or full-screen window keeps the aspect ratio: whole-number scaling, nearest sampling,
 // black bars around. Key presses queue as they arrive and come out one per ReadKey; closing the
 // window queues Escape. With authoring keys on, the function keys queue apart (TakeCommand) and
-// never reach the show. Frames are shown no faster than the screen refreshes: with vsync where
+// never reach the show. With live input on, keys held down are down in the display layer's key-down
+// table (a letter under both its small and capital code, keypad keys under their characters) and
+// the pointer over the picture feeds scr_Mouse (in logical coordinates, so black bars and scaling
+// are already taken off; it stands at the top left corner until it first moves); losing the focus
+// lets every key up. Frames are shown no faster than the screen refreshes: with vsync where
 // the driver gives it, otherwise paced to the display's refresh rate (60 Hz when unknown). Text
 // the player puts over the picture (an overlay) is drawn on the window, never into the frame. No
 // display to connect to is reported by Connect; a window that cannot be made is a fatal error.
@@ -22,12 +26,14 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 
 struct win_Options {
   bool fullscreen = false;  // desktop full screen instead of a window
   int32_t scale = 1;        // the window starts at scale times the console size
   bool vsync = true;        // one frame per screen refresh; off: as many as the machine makes
   bool authoringKeys = false;  // function keys go to TakeCommand instead of ReadKey
+  bool liveInput = false;      // keys fill the key-down table and the pointer the mouse
 };
 
 // Text over the picture: lines in the top left corner, and an error line along the bottom.
@@ -79,6 +85,7 @@ class SdlWindow : public DisplayBackend {
 
  private:
   void TakeEvents();
+  void TakeLiveInput(const SDL_Event& event);
   void Draw();
   void DrawOverlay();
   void Pace();

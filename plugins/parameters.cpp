@@ -42,7 +42,25 @@ constexpr reg_Param kObject[] = {
 constexpr reg_Param kScene[] = {{"bsp", K::Entry}, {"idx", K::Number}, {"in", K::Stream},  {"xfov", K::Value},
                                 {"yfov", K::Value}, {"xwin", K::Value},  {"ywin", K::Value}, {"frame", K::Value}};
 
-constexpr std::array<TypeParams, 13> kTable = {{
+constexpr reg_Param kPath[] = {{"num", K::Number}, {"type", K::Value}, {"y", K::Text},
+                               {"time", K::Value},  {"org", K::Value},  {"scale", K::Value}};
+constexpr reg_Param kKey[] = {{"inc", K::Key},     {"dec", K::Key},   {"min", K::Value},
+                              {"start", K::Value}, {"max", K::Value}, {"step", K::Value}};
+constexpr reg_Param kFork[] = {{"num", K::Number}, {"type", K::Value}, {"on", K::Key},     {"key", K::Key},
+                               {"inc", K::Key},    {"dec", K::Key},    {"k%d", K::Key},    {"s%d", K::Stream},
+                               {"in", K::Stream},  {"val", K::Value}};
+constexpr reg_Param kMouse[] = {{"min", K::Value}, {"max", K::Value}, {"axis", K::Value}};
+// A selector's values are read as streams would be (one left out is a blank surface), but must be values.
+constexpr reg_Param kSelector[] = {{"num", K::Number}, {"type", K::Value}, {"time", K::Value},
+                                   {"k%d", K::Key},    {"inc", K::Key},    {"dec", K::Key},
+                                   {"key", K::Key},    {"t%d", K::Number}, {"v%d", K::Value}};
+constexpr reg_Param kBlender[] = {{"ani", K::Entry},  {"ys", K::Number},  {"xs", K::Number},
+                                  {"in", K::Stream},  {"frame", K::Value}, {"line", K::Value},
+                                  {"poly", K::Value}, {"x", K::Value},     {"y", K::Value}};
+constexpr reg_Param kCache[] = {
+    {"size", K::Number}, {"in", K::Stream}, {"frame", K::Value}, {"reset", K::Value}, {"shift", K::Value}};
+
+constexpr std::array<TypeParams, 20> kTable = {{
     {"loop", kLoop},
     {"texture", kTexture},
     {"screen", kScreen},
@@ -56,12 +74,19 @@ constexpr std::array<TypeParams, 13> kTable = {{
     {"metagram", kMetaGram},
     {"object", kObject},
     {"scene", kScene},
+    {"path", kPath},
+    {"key", kKey},
+    {"fork", kFork},
+    {"mouse", kMouse},
+    {"selector", kSelector},
+    {"blender", kBlender},
+    {"cache", kCache},
 }};
 
-constexpr std::array<std::string_view, 8> kKindNames = {
+constexpr std::array<std::string_view, 9> kKindNames = {
     "a plain number", "a value", "a stream", "a value or a stream", "a picture", "a palette", "an entry of tarnu.dat",
-    "text"};
-static_assert(kKindNames.size() == size_t(K::Text) + 1);
+    "text", "a key"};
+static_assert(kKindNames.size() == size_t(K::Key) + 1);
 
 }  // namespace
 

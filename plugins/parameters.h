@@ -16,8 +16,10 @@ enum class reg_Kind : unsigned char {
   Palette,  // the name of a palette in tarnu.dat: 768 bytes of 6-bit levels
   Entry,    // the name of another entry of tarnu.dat (a mesh, a scene, an animation)
   Text,     // text the type reads itself (the rest of the parameter list, a section's name)
+  Key,      // a key: 'c (the key that types c) or a value giving its code, 0-255
 };
 
+// Numbered parameters (a fork's streams s1 ... sN) are written with %d for the number.
 struct reg_Param {
   std::string_view name;
   reg_Kind kind;

@@ -3,6 +3,9 @@
 #include <array>
 
 #include "core/params.h"
+#include "plugins/image/blender.h"
+#include "plugins/image/cache.h"
+#include "plugins/image/fork.h"
 #include "plugins/image/loop.h"
 #include "plugins/image/metagram.h"
 #include "plugins/image/mirror.h"
@@ -14,7 +17,11 @@
 #include "plugins/image/texture.h"
 #include "plugins/image/window.h"
 #include "plugins/image/zoomer.h"
+#include "plugins/value/key.h"
+#include "plugins/value/mouse.h"
 #include "plugins/value/oscilator.h"
+#include "plugins/value/path.h"
+#include "plugins/value/selector.h"
 
 namespace {
 
@@ -34,15 +41,15 @@ constexpr std::array<plg_Type, 20> kTypes = {{
     {"constant", Construct<Constant>},
     {"window", Construct<Window>},
     {"mixer", Construct<Mixer>},
-    {"path", nullptr},
-    {"key", nullptr},
-    {"fork", nullptr},
-    {"mouse", nullptr},
-    {"selector", nullptr},
-    {"blender", nullptr},
+    {"path", Construct<Path>},
+    {"key", Construct<Key>},
+    {"fork", Construct<Fork>},
+    {"mouse", Construct<Mouse>},
+    {"selector", Construct<Selector>},
+    {"blender", Construct<Blender>},
     {"shift", Construct<Shift>},
     {"metagram", Construct<MetaGram>},
-    {"cache", nullptr},
+    {"cache", Construct<Cache>},
     {"scene", Construct<Scene>},
 }};
 

@@ -146,8 +146,6 @@ const GraphErrorCase kGraphErrors[] = {
      "-> Error: plg_Get(): label '.5' doesn't exists !\n"},
     {"UnknownType", "output = screen(pal=p.pal,in=a);\na: loops();\n", false,
      "-> Error: plg_Get(): plugin 'loops' doesn't exists !\n"},
-    {"TypeNotBuiltYet", "output = screen(pal=p.pal,in=a);\na: path();\n", false,
-     "-> Error: plg_Get(): plugin 'path' is not built into this engine yet !\n"},
     {"FreshLabelNeedsItself", "output: screen(pal=p.pal,in=output);\n", false,
      "-> Error: plg_Get(): label 'output' refers to itself !\n"},
     {"FreshCycleThroughAnother", "output = screen(pal=p.pal,in=a);\na: screen(pal=p.pal,in=b);\nb: screen(pal=p.pal,in=a);\n",

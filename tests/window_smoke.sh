@@ -4,7 +4,10 @@
 # Starts "TARNU play" in SHOW_DIR, waits for its window titled "tarnu", writes the window's size
 # ("W H") to OUT_DIR/size and its pixels as raw RGB to OUT_DIR/shot.rgb (ffmpeg's x11grab), sends
 # Escape (xdotool through XTEST), and writes the program's output and exit status to
-# OUT_DIR/output and OUT_DIR/status. A window that never shows up leaves no size file.
+# OUT_DIR/output and OUT_DIR/status. A window that never shows up leaves no size file. With
+# --live-input the pointer is put on the window's top left corner before the first picture; then A
+# is held down for OUT_DIR/shot-key.rgb, and released and the pointer moved to the right edge for
+# OUT_DIR/shot-mouse.rgb.
 set -u
 tarnu=$1 show=$2 out=$3
 shift 3
@@ -18,9 +21,24 @@ if [ -n "$window" ]; then
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "$WIDTH $HEIGHT" >"$out/size"
-  ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
-    -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$out/shot.rgb"
+  grab() {
+    ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
+      -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$1"
+  }
+  live=0
+  case " $* " in *" --live-input "*) live=1 ;; esac
+  if [ "$live" = 1 ]; then
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool mousemove --window "$window" 0 0 && sleep 0.5
+  fi
+  grab "$out/shot.rgb"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
+  if [ "$live" = 1 ]; then
+    xdotool keydown a && sleep 0.5
+    grab "$out/shot-key.rgb"
+    xdotool keyup a && xdotool mousemove --window "$window" $((WIDTH - 1)) 0 && sleep 0.5
+    grab "$out/shot-mouse.rgb"
+  fi
   # Watching, the function keys work: pause, then a screenshot of the paused picture.
   case " $* " in
     *" --watch "*) xdotool key F3 && sleep 0.3 && xdotool key F2 && sleep 0.5 ;;

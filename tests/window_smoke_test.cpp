@@ -29,7 +29,21 @@ struct SmokeCase {
   bool music;  // a tarnu.mp3 played on SDL's dummy audio driver; without it --mute is needed
   int width, height;
   bool screenshot = false;  // the options have --watch: the script pauses and takes a screenshot
+  bool live = false;        // --live-input: the picture follows a key and the mouse
 };
+
+// Every pixel of the grabbed window is one colour (0xRRGGBB).
+void ExpectOneColour(const std::string& shot, int width, int height, uint32_t colour, const char* what) {
+  ASSERT_EQ(shot.size(), size_t(width) * size_t(height) * 3) << what;
+  int wrong = 0;
+  for (size_t at = 0; at < shot.size(); at += 3) {
+    uint32_t seen = uint32_t(uint8_t(shot[at])) << 16 | uint32_t(uint8_t(shot[at + 1])) << 8 | uint8_t(shot[at + 2]);
+    if (seen != colour && wrong++ == 0)
+      ADD_FAILURE() << what << ": pixel (" << at / 3 % size_t(width) << ", " << at / 3 / size_t(width) << ") is "
+                    << std::hex << seen << ", not " << colour;
+  }
+  EXPECT_EQ(wrong, 0) << what;
+}
 
 class WindowSmokeTest : public testing::TestWithParam<SmokeCase> {};
 
@@ -40,7 +54,12 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
   const SmokeCase& c = GetParam();
   TempDir show, out;
   // Every pixel of the blank 4 x 4 frame is index 0: 6-bit levels (63, 32, 8) show as (252, 128, 32).
-  WriteShow(show, MakeShowScript("output = screen(pal=q.pal,xres=4,yres=4);\n"), {{"q.pal", MakePalette(63, 32, 8)}});
+  // Live, the shade is 30 once A has been held (a key value steps to its maximum 1) plus 0 to 20
+  // as the pointer goes from the left edge to the right.
+  const char* live = "k = key(inc='a,min=0,max=1,step=1);\nm = mouse(min=0,max=20);\n"
+                     "output = screen(pal=q.pal,xres=4,yres=4,shade=[k*30+m]);\n";
+  WriteShow(show, MakeShowScript(c.live ? live : "output = screen(pal=q.pal,xres=4,yres=4);\n"),
+            {{"q.pal", MakePalette(63, 32, 8)}});
   if (c.music) show.Write("tarnu.mp3", MakeMp3(44100, 2, 1.0));
   // Tests run side by side: each looks for a free server number from its own starting point.
   // The real X driver, whatever other tests of this process set for themselves.
@@ -56,16 +75,13 @@ TEST_P(WindowSmokeTest, ShowsThePaletteColourAndEndsOnEscape) {
   EXPECT_EQ(width, c.width);
   EXPECT_EQ(height, c.height);
 
-  std::string shot = ReadFile(out.File("shot.rgb"));
-  ASSERT_EQ(shot.size(), size_t(width) * size_t(height) * 3);
   // The 4 x 4 frame fills the whole window.
-  int wrong = 0;
-  for (size_t at = 0; at < shot.size(); at += 3) {
-    uint32_t seen = uint32_t(uint8_t(shot[at])) << 16 | uint32_t(uint8_t(shot[at + 1])) << 8 | uint8_t(shot[at + 2]);
-    if (seen != 0xFC8020 && wrong++ == 0)
-      ADD_FAILURE() << "pixel (" << at / 3 % size_t(width) << ", " << at / 3 / size_t(width) << ") is " << std::hex << seen;
+  ExpectOneColour(ReadFile(out.File("shot.rgb")), width, height, 0xFC8020, "first picture");
+  if (c.live) {
+    // Shade 30: (63, 62, 38); shade 50: (63, 63, 58).
+    ExpectOneColour(ReadFile(out.File("shot-key.rgb")), width, height, 0xFCF898, "A held");
+    ExpectOneColour(ReadFile(out.File("shot-mouse.rgb")), width, height, 0xFCFCE8, "pointer at the right edge");
   }
-  EXPECT_EQ(wrong, 0);
 
   EXPECT_EQ(ReadFile(out.File("status")), "0\n") << output;
   if (c.screenshot) {
@@ -92,6 +108,7 @@ const SmokeCase kSmokeCases[] = {
     {"WindowWithMusic", "", true, 640, 480},
     {"ScaledAndMuted", "--scale 2 --mute", false, 1280, 960},
     {"WatchedPausedAndShot", "--mute --watch", false, 640, 480, true},
+    {"LiveKeysAndMouse", "--mute --live-input", false, 640, 480, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Xvfb, WindowSmokeTest, testing::ValuesIn(kSmokeCases),

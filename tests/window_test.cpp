@@ -155,4 +155,125 @@ TEST_F(WindowTest, KeysComeOutOnePerReadInTheOrderPressed) {
   window.Close();
 }
 
+// ---- Live input ----------------------------------------------------------------------------
+
+int KeysDown() {
+  int down = 0;
+  for (int32_t code = 0; code < 256; code++) down += scr_KeyDown(code);
+  return down;
+}
+
+SDL_Event KeyUp(SDL_Keycode key) {
+  SDL_Event event = KeyDown(key);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  return event;
+}
+
+void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+// A key is down in the table from its press to its release; letters under both cases, keypad keys
+// under their characters; keys without a character leave it alone; losing the focus lets all up.
+TEST_F(WindowTest, LiveInputHoldsKeysDownUntilReleased) {
+  SdlWindow window({.liveInput = true});
+  std::string reason;
+  ASSERT_TRUE(window.Connect(reason)) << reason;
+  window.Open(640, 480);
+  Push(KeyDown(SDLK_a));
+  EXPECT_EQ(window.ReadKey(), 'a');  // still queued for the player as well
+  EXPECT_TRUE(scr_KeyDown('a'));
+  EXPECT_TRUE(scr_KeyDown('A'));
+  Push(KeyDown(SDLK_a, true));
+  Push(KeyDown(SDLK_KP_PLUS));
+  Push(KeyDown(SDLK_SPACE));
+  Push(KeyDown(SDLK_LEFT));
+  Push(KeyDown(SDLK_UNKNOWN));
+  window.ReadKey();
+  EXPECT_TRUE(scr_KeyDown('a'));
+  EXPECT_TRUE(scr_KeyDown('+'));
+  EXPECT_TRUE(scr_KeyDown(' '));
+  EXPECT_FALSE(scr_KeyDown(0));
+  EXPECT_EQ(KeysDown(), 4);
+  Push(KeyUp(SDLK_a));
+  Push(KeyUp(SDLK_SPACE));
+  window.ReadKey();
+  EXPECT_FALSE(scr_KeyDown('a'));
+  EXPECT_FALSE(scr_KeyDown('A'));
+  EXPECT_EQ(KeysDown(), 1);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  Push(focus);
+  window.ReadKey();
+  EXPECT_EQ(KeysDown(), 0);
+  // Escape ends the show as ever (after the presses queued before it).
+  Push(KeyDown(SDLK_ESCAPE));
+  int key = 0;
+  for (int reads = 0; reads < 8 && key != scr_Escape; reads++) key = window.ReadKey();
+  EXPECT_EQ(key, scr_Escape);
+  window.Close();
+  EXPECT_EQ(KeysDown(), 0);
+}
+
+TEST_F(WindowTest, WithoutLiveInputTheTableAndPointerStayAsTheShowHasThem) {
+  SdlWindow window;
+  std::string reason;
+  ASSERT_TRUE(window.Connect(reason)) << reason;
+  window.Open(640, 480);
+  Push(KeyDown(SDLK_a));
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = SDL_GetWindowID(window.window());
+  motion.motion.x = 100;
+  Push(motion);
+  EXPECT_EQ(window.ReadKey(), 'a');
+  EXPECT_EQ(KeysDown(), 0);
+  EXPECT_EQ(scr_Mouse(0, 5, 9), 0);
+  window.Close();
+}
+
+// The pointer over the picture, through SDL's mapping of window coordinates onto the logical
+// 640 x 480 area: the scaling and the black bars come off; in a bar it stands at the edge.
+struct PointerCase {
+  const char* name;
+  int32_t scale;
+  int32_t resizeWidth, resizeHeight;  // 0: as opened
+  int32_t windowX, windowY;
+  float mouseX, mouseY;  // mouse(min=0,max=639) and mouse(min=0,max=479,axis=1)
+};
+
+class PointerTest : public WindowTest, public testing::WithParamInterface<PointerCase> {};
+
+TEST_P(PointerTest, MapsOntoThePicture) {
+  const PointerCase& c = GetParam();
+  SdlWindow window({.scale = c.scale, .liveInput = true});
+  std::string reason;
+  ASSERT_TRUE(window.Connect(reason)) << reason;
+  window.Open(640, 480);
+  EXPECT_EQ(scr_Mouse(0, 5, 9), 5);  // at the top left corner until it moves
+  if (c.resizeWidth) SDL_SetWindowSize(window.window(), c.resizeWidth, c.resizeHeight);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = SDL_GetWindowID(window.window());
+  motion.motion.x = c.windowX;
+  motion.motion.y = c.windowY;
+  Push(motion);
+  window.ReadKey();
+  EXPECT_NEAR(scr_Mouse(0, 0, 639), c.mouseX, 1e-3);
+  EXPECT_NEAR(scr_Mouse(1, 0, 479), c.mouseY, 1e-3);
+  window.Close();
+  EXPECT_EQ(scr_Mouse(0, 5, 9), 0);
+}
+
+const PointerCase kPointerCases[] = {
+    {"OpenSize", 1, 0, 0, 320, 100, 320, 100},
+    {"ScaledTwice", 2, 0, 0, 641, 958, 320, 479},
+    {"BetweenBars", 1, 1000, 700, 280, 160, 100, 50},
+    {"InTheLeftBar", 1, 1000, 700, 20, 300, 0, 190},
+    {"PastTheBottomRight", 1, 1000, 700, 999, 699, 639, 479},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, PointerTest, testing::ValuesIn(kPointerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

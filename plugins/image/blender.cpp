@@ -1,0 +1,46 @@
+#include "plugins/image/blender.h"
+
+#include <string>
+
+#include "core/numbers.h"
+#include "core/params.h"
+#include "platform/archive.h"
+#include "platform/fatal.h"
+
+namespace {
+
+Animation Load(const std::string& name, float xs, float ys) {
+  dat_File file = dat_Open(name);
+  if (!file) plg_BuildError("animation %s not found", name.c_str());
+  Animation animation;
+  if (std::optional<std::string> broken = ani_Read(file.get(), xs, ys, animation))
+    plg_BuildError("animation %s %s", name.c_str(), broken->c_str());
+  return animation;
+}
+
+}  // namespace
+
+Blender::Blender(Definition& built) : Stream(built) {
+  std::string name = lst_GetString(built, " ani=");
+  float ys = lst_GetFloat(built, " ys=", 1);
+  float xs = lst_GetFloat(built, " xs=", 1);
+  animation_ = Load(name, xs, ys);
+  in_ = lst_GetStream(built, " in=");
+  frame_ = lst_GetValue(built, " frame=", 0);
+  line_ = lst_GetValue(built, " line=", 0);
+  poly_ = lst_GetValue(built, " poly=", 0);
+  x_ = lst_GetValue(built, " x=", 0);
+  y_ = lst_GetValue(built, " y=", 0);
+}
+
+Bitmap* Blender::AnswerStream(int32_t width, int32_t height) {
+  Bitmap* surface = plg_RequestPicture(*in_, width, height);
+  int32_t line = num_Trunc(line_->RequestValue());
+  int32_t poly = num_Trunc(poly_->RequestValue());
+  float frame = frame_->RequestValue();
+  float y = y_->RequestValue();
+  float x = x_->RequestValue();
+  ani_Morph(animation_, frame, x, y);
+  ani_Draw(animation_, *surface, line, poly);
+  return surface;
+}

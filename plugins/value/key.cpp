@@ -1,0 +1,26 @@
+#include "plugins/value/key.h"
+
+#include "core/params.h"
+
+Key::Key(Definition& built)
+    : Value(built),
+      inc_(key_Read(built, " inc=")),
+      dec_(key_Read(built, " dec=")),
+      min_(lst_GetValue(built, " min=", 0)),
+      start_(lst_GetValue(built, " start=", 0)),
+      max_(lst_GetValue(built, " max=", 1)),
+      step_(lst_GetValue(built, " step=", 0.1f)),
+      current_(start_->RequestValue()) {}
+
+float Key::AnswerValue() {
+  float max = max_->RequestValue();
+  float min = min_->RequestValue();
+  float step = step_->RequestValue();
+  if (scr_KeyDown(key_Reset)) current_ = start_->RequestValue();
+  if (scr_KeyDown(inc_)) current_ += step;
+  if (scr_KeyDown(dec_)) current_ -= step;
+  current_ = key_Exchange(clipBoard_, current_);
+  if (current_ > max) current_ = max;
+  if (current_ < min) current_ = min;
+  return current_;
+}

@@ -1,0 +1,28 @@
+// Key: a number raised and lowered by keys within limits. On every request a held inc key adds
+// step and a held dec key takes it away; space sets the number back to start. The result is
+// limited to max, then to min (min wins when min > max).
+//   key(inc=KEY, dec=KEY, min=0, start=0, max=1, step=0.1)
+// A KEY is 'c (the code of c) or a number 0-255; a code outside that stops the show when the key
+// is built. start is asked when the plug-in is built and again at every reset.
+#pragma once
+
+#include "core/plugin.h"
+#include "plugins/keys.h"
+
+class Key : public Value {
+ public:
+  explicit Key(Definition& built);
+
+ protected:
+  float AnswerValue() override;
+
+ private:
+  int32_t inc_;
+  int32_t dec_;
+  PlugIn* min_;
+  PlugIn* start_;
+  PlugIn* max_;
+  PlugIn* step_;
+  float current_;
+  key_Board clipBoard_{};
+};
