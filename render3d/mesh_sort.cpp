@@ -52,27 +52,8 @@ struct Masks {
   uint64_t left, right;
 };
 
-#if defined(__SSE2__)
-// Four keys at a time: two loads of two entries, the keys picked out of them, two comparisons. A
-// group that would run past the end of the order is read from its last four entries (an order
-// read by masks has at least five) and its bits moved down.
-Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
-  const __m128i p = _mm_set1_epi32(pivot);
-  uint64_t below = 0, above = 0;  // keys less than the pivot, keys greater
-  for (int32_t k = 0; k < count; k += 4) {
-    const int32_t at = first + k, from = std::min(at, entries.size - 4);
-    const float* pair = reinterpret_cast<const float*>(entries.at + from);  // (face, key) x 2
-    __m128i keys = _mm_castps_si128(_mm_shuffle_ps(_mm_loadu_ps(pair), _mm_loadu_ps(pair + 4), _MM_SHUFFLE(3, 1, 3, 1)));
-    uint32_t less = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(keys, p)))) >> (at - from);
-    uint32_t greater = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(keys, p)))) >> (at - from);
-    below |= uint64_t(less) << k;
-    above |= uint64_t(greater) << k;
-  }
-  const uint64_t all = count == kBlock ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
-  return {~below & all, ~above & all};
-}
-#else
-Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
+// One entry at a time; the vector reader below takes over where the order holds 16 entries.
+Masks MasksOneByOne(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
   Masks masks{0, 0};
   for (int32_t k = 0; k < count; k++) {
     int32_t key = entries.at[first + k].key;
@@ -80,6 +61,44 @@ Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivo
     masks.right |= uint64_t(key <= pivot) << k;
   }
   return masks;
+}
+
+#if defined(__SSE2__)
+// The keys of four entries, picked out of two loads of two (face, key) pairs.
+__m128i KeysOf(const MeshOrder* four) {
+  const float* pairs = reinterpret_cast<const float*>(four);
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Bit k set where the comparison holds for entry k of sixteen: four comparisons of four keys,
+// narrowed to bytes and gathered.
+template <class Compare>
+uint32_t BitsOf16(const MeshOrder* sixteen, Compare compare) {
+  __m128i low = _mm_packs_epi32(compare(KeysOf(sixteen)), compare(KeysOf(sixteen + 4)));
+  __m128i high = _mm_packs_epi32(compare(KeysOf(sixteen + 8)), compare(KeysOf(sixteen + 12)));
+  return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
+// Sixteen keys at a time. A group that would run past the end of the order is read from its
+// last sixteen entries and its bits moved down.
+Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
+  constexpr int32_t kGroup = 16;
+  if (entries.size < kGroup) return MasksOneByOne(entries, first, count, pivot);
+  const __m128i p = _mm_set1_epi32(pivot);
+  auto less = [p](__m128i keys) { return _mm_cmplt_epi32(keys, p); };
+  auto greater = [p](__m128i keys) { return _mm_cmpgt_epi32(keys, p); };
+  uint64_t below = 0, above = 0;
+  for (int32_t k = 0; k < count; k += kGroup) {
+    const int32_t at = first + k, from = std::min(at, entries.size - kGroup);
+    below |= uint64_t(BitsOf16(entries.at + from, less) >> (at - from)) << k;
+    above |= uint64_t(BitsOf16(entries.at + from, greater) >> (at - from)) << k;
+  }
+  const uint64_t all = count == kBlock ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+  return {~below & all, ~above & all};
+}
+#else
+Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
+  return MasksOneByOne(entries, first, count, pivot);
 }
 #endif
 
