@@ -13,6 +13,10 @@
 #include "platform/bitmap.h"
 #include "render3d/fill.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kEyeDistance = 400;  // the eye sits at depth -400 and looks towards +z
@@ -68,42 +72,141 @@ MeshVector Rotate(const Rotation& r, const MeshVector& v) {
   return Turn(r, float(num_Trunc(v.x)), float(num_Trunc(v.y)), float(num_Trunc(v.z)));
 }
 
-// The same for a position that can be placed: its coordinates have 32-bit integer parts.
-MeshVector RotatePlaceable(const Rotation& r, const MeshVector& v) {
-  return Turn(r, float(int32_t(v.x)), float(int32_t(v.y)), float(int32_t(v.z)));
+// Where the rotated pose goes: moved by (x, y, z) and projected around the target's centre, or in
+// screen placement (mode 4) moved in depth only and projected around (x, y).
+struct Projection {
+  Rotation r;
+  bool placed, rotateNormals;
+  float x, y, z, skew;
+  double halfWidth, halfHeight;
+};
+
+Projection ProjectionOf(const MeshView& view, int32_t width, int32_t height) {
+  return {RotationOf(view.a, view.b, view.c),
+          view.type == kMeshScreenPlaced,
+          view.type != kMeshTexture,
+          view.x,
+          view.y,
+          view.z,
+          view.skew,
+          0.5 * width,
+          0.5 * height};
 }
 
+// One vertex: rotated (its coordinates truncated first, which Placeable allows), moved and
+// projected; a vertex in the eye's plane keeps its unprojected x and y.
+void TransformOne(const Projection& j, MeshVector& position, MeshVector& normal) {
+  if (!Placeable(position)) {
+    position = {kUnplaced, kUnplaced, kUnplaced};
+    return;
+  }
+  MeshVector p = Turn(j.r, float(int32_t(position.x)), float(int32_t(position.y)), float(int32_t(position.z)));
+  if (j.rotateNormals) normal = Rotate(j.r, normal);
+  if (!j.placed) {
+    p.x = p.x + j.x;
+    p.y = p.y - j.y;
+  }
+  p.z = p.z + j.z;
+  float d = p.z + kEyeDistance;
+  if (d != 0) {
+    float sx = j.skew * p.x / d, sy = j.skew * p.y / d;
+    p.x = j.placed ? sx + j.x : float(sx + j.halfWidth);
+    p.y = j.placed ? j.y - sy : float(j.halfHeight - sy);
+  }
+  position = p;
+}
+
+#if defined(__SSE2__)
+// Four vertices at a time, with the operations of TransformOne in the same order on each lane
+// (so the same roundings): the coordinates of four vectors, one register each.
+struct Four {
+  __m128 x, y, z;
+};
+
+// Twelve floats x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 into x, y and z.
+Four Load(const MeshVector* v) {
+  const float* f = &v[0].x;
+  __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+  __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3
+  __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
+  return {_mm_shuffle_ps(a, bc, _MM_SHUFFLE(2, 0, 3, 0)), _mm_shuffle_ps(ab, bc, _MM_SHUFFLE(3, 1, 2, 0)),
+          _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 1))};
+}
+
+void Store(MeshVector* v, const Four& four) {
+  alignas(16) float x[4], y[4], z[4];
+  _mm_store_ps(x, four.x), _mm_store_ps(y, four.y), _mm_store_ps(z, four.z);
+  for (int k = 0; k < 4; k++) v[k] = {x[k], y[k], z[k]};
+}
+
+// Truncated toward zero to an integer; beyond +-2^31 and not-a-number give -2^31, as num_Trunc.
+__m128 Whole(__m128 v) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(v)); }
+
+Four Turn(const Rotation& r, const Four& v) {
+  auto row = [&](const float* m) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), v.x), _mm_mul_ps(_mm_set1_ps(m[1]), v.y)),
+                      _mm_mul_ps(_mm_set1_ps(m[2]), v.z));
+  };
+  return {row(r.m[0]), row(r.m[1]), row(r.m[2])};
+}
+
+bool AllPlaceable(const Four& v) {
+  const __m128 limit = _mm_set1_ps(kPlaceLimit), sign = _mm_set1_ps(-0.f);
+  auto inside = [&](__m128 c) { return _mm_cmplt_ps(_mm_andnot_ps(sign, c), limit); };
+  return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inside(v.x), inside(v.y)), inside(v.z))) == 15;
+}
+
+__m128 Select(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+
+// float(lanes + half) computed in double, as the scalar code does.
+__m128 PlusHalf(__m128 lanes, double half, bool negate) {
+  const __m128d h = _mm_set1_pd(half);
+  __m128d low = _mm_cvtps_pd(lanes), high = _mm_cvtps_pd(_mm_movehl_ps(lanes, lanes));
+  low = negate ? _mm_sub_pd(h, low) : _mm_add_pd(low, h);
+  high = negate ? _mm_sub_pd(h, high) : _mm_add_pd(high, h);
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// False, leaving the four untouched, when one of them cannot be placed.
+bool TransformFour(const Projection& j, MeshVector* positions, MeshVector* normals) {
+  Four v = Load(positions);
+  if (!AllPlaceable(v)) return false;
+  if (j.rotateNormals) {
+    Four n = Load(normals);
+    Store(normals, Turn(j.r, {Whole(n.x), Whole(n.y), Whole(n.z)}));
+  }
+  Four p = Turn(j.r, {Whole(v.x), Whole(v.y), Whole(v.z)});
+  const __m128 x = _mm_set1_ps(j.x), y = _mm_set1_ps(j.y), skew = _mm_set1_ps(j.skew);
+  if (!j.placed) {
+    p.x = _mm_add_ps(p.x, x);
+    p.y = _mm_sub_ps(p.y, y);
+  }
+  p.z = _mm_add_ps(p.z, _mm_set1_ps(j.z));
+  const __m128 d = _mm_add_ps(p.z, _mm_set1_ps(kEyeDistance));
+  const __m128 sx = _mm_div_ps(_mm_mul_ps(skew, p.x), d), sy = _mm_div_ps(_mm_mul_ps(skew, p.y), d);
+  const __m128 projected = _mm_cmpneq_ps(d, _mm_setzero_ps());  // true for not-a-number too
+  const __m128 px = j.placed ? _mm_add_ps(sx, x) : PlusHalf(sx, j.halfWidth, false);
+  const __m128 py = j.placed ? _mm_sub_ps(y, sy) : PlusHalf(sy, j.halfHeight, true);
+  Store(positions, {Select(projected, px, p.x), Select(projected, py, p.y), p.z});
+  return true;
+}
+#endif
+
 // Rotates the pose (and its normals, which the texture mode does not read), moves it and projects
-// it: the current positions become screen x, y (y growing downward) and depth. A vertex in the
-// eye's plane (depth -400) keeps its unprojected x and y. Screen placement (mode 4) projects
-// around (x, y) instead of moving the mesh and projecting around the target's centre. A vertex
-// that cannot be placed becomes not-a-number, which leaves out its faces and its dot.
+// it: the current positions become screen x, y (y growing downward) and depth. A vertex that
+// cannot be placed becomes not-a-number, which leaves out its faces and its dot.
 void Transform(Mesh& mesh, const MeshView& view, int32_t width, int32_t height) {
-  const Rotation r = RotationOf(view.a, view.b, view.c);
-  const bool placed = view.type == kMeshScreenPlaced, rotateNormals = view.type != kMeshTexture;
-  const double halfWidth = 0.5 * width, halfHeight = 0.5 * height;
+  const Projection j = ProjectionOf(view, width, height);
   MeshVector* const positions = mesh.current.data();
   MeshVector* const normals = mesh.currentNormals.data();
-  for (size_t v = 0; v < mesh.current.size(); v++) {
-    if (!Placeable(positions[v])) {
-      positions[v] = {kUnplaced, kUnplaced, kUnplaced};
-      continue;
-    }
-    MeshVector p = RotatePlaceable(r, positions[v]);
-    if (rotateNormals) normals[v] = Rotate(r, normals[v]);
-    if (!placed) {
-      p.x = p.x + view.x;
-      p.y = p.y - view.y;
-    }
-    p.z = p.z + view.z;
-    float d = p.z + kEyeDistance;
-    if (d != 0) {
-      float sx = view.skew * p.x / d, sy = view.skew * p.y / d;
-      p.x = placed ? sx + view.x : float(sx + halfWidth);
-      p.y = placed ? view.y - sy : float(halfHeight - sy);
-    }
-    positions[v] = p;
-  }
+  const size_t count = mesh.current.size();
+  size_t v = 0;
+#if defined(__SSE2__)
+  for (; v + 4 <= count; v += 4)
+    if (!TransformFour(j, positions + v, normals + v))
+      for (size_t k = v; k < v + 4; k++) TransformOne(j, positions[k], normals[k]);
+#endif
+  for (; v < count; v++) TransformOne(j, positions[v], normals[v]);
 }
 
 bool InFront(const MeshVector& p) { return p.z > -kEyeDistance; }  // false for not-a-number too
