@@ -1,5 +1,5 @@
-// Mesh rendering. Sections: the highlight map; rotation and projection; the depth order; the
-// shading modes and their table; the render.
+// Mesh rendering. Sections: the highlight map; rotation and projection; the depth order and the
+// faces shown; the shading modes and their table; the render.
 #include "render3d/mesh_render.h"
 
 #include <algorithm>
@@ -213,14 +213,43 @@ bool InFront(const MeshVector& p) { return p.z > -kEyeDistance; }  // false for 
 
 bool Finite(const MeshVector& p) { return std::isfinite(p.x) & std::isfinite(p.y) & std::isfinite(p.z); }
 
-// ---- The depth order --------------------------------------------------------------------------
+// ---- The depth order and the faces shown ------------------------------------------------------
 
-// Every face with the truncated sum of its corners' depths.
-void OrderByDepth(Mesh& mesh) {
-  for (size_t k = 0; k < mesh.faces.size(); k++) {
+// The corners wind clockwise on the screen: the face turns towards the eye.
+bool FacesTheEye(const MeshVector& a, const MeshVector& b, const MeshVector& c) {
+  return (b.y - a.y) * (c.x - a.x) - (b.x - a.x) * (c.y - a.y) < 0;
+}
+
+// 0 for a vector of finite coordinates (x - x is 0 for every finite x), not-a-number for the rest.
+float Unfinite(const MeshVector& p) { return (p.x - p.x) + (p.y - p.y) + (p.z - p.z); }
+
+// A face is shown when it turns towards the eye (or the mode draws both sides), lies wholly in
+// front of the eye's plane and has corners that arithmetic placed. Worked out without branches:
+// which faces a turning mesh shows follows no pattern a branch predictor could learn.
+bool Shown(const MeshVector& p0, const MeshVector& p1, const MeshVector& p2, bool culled) {
+  float finite = Unfinite(p0) + Unfinite(p1) + Unfinite(p2);
+  float nearest = std::min(std::min(p0.z, p1.z), p2.z);  // of finite depths
+  return (FacesTheEye(p0, p1, p2) | !culled) & (finite == 0) & (nearest > -kEyeDistance);
+}
+
+// One bit a face, in face order, set where the face is shown: 65,536 bits hold every mesh.
+using ShownFaces = std::array<uint64_t, 1024>;
+
+// Every face with the truncated sum of its corners' depths, sorted by it; and which faces show.
+void OrderByDepth(Mesh& mesh, bool culled, ShownFaces& shown) {
+  const size_t count = mesh.faces.size();
+  uint64_t word = 0;
+  for (size_t k = 0; k < count; k++) {
     const MeshFace& f = mesh.faces[k];
-    float sum = mesh.current[size_t(f[0])].z + mesh.current[size_t(f[1])].z + mesh.current[size_t(f[2])].z;
-    mesh.order[k] = {int32_t(k), num_Trunc(sum)};
+    const MeshVector& p0 = mesh.current[size_t(f[0])];
+    const MeshVector& p1 = mesh.current[size_t(f[1])];
+    const MeshVector& p2 = mesh.current[size_t(f[2])];
+    mesh.order[k] = {int32_t(k), num_Trunc(p0.z + p1.z + p2.z)};
+    word |= uint64_t(Shown(p0, p1, p2, culled)) << (k % 64);
+    if (k % 64 == 63 || k + 1 == count) {
+      shown[k / 64] = word;
+      word = 0;
+    }
   }
   mesh_SortDepths(mesh.order);
 }
@@ -342,22 +371,6 @@ constexpr std::array<ModeRow, kMeshDots> kModes = {{
 }};
 static_assert(kModes.size() == kMeshDots, "one row for every mode that draws faces");
 
-// The corners wind clockwise on the screen: the face turns towards the eye.
-bool FacesTheEye(const MeshVector& a, const MeshVector& b, const MeshVector& c) {
-  return (b.y - a.y) * (c.x - a.x) - (b.x - a.x) * (c.y - a.y) < 0;
-}
-
-// A face is drawn when it turns towards the eye (or the mode draws both sides), lies wholly in
-// front of the eye's plane and has corners that arithmetic placed (x - x is 0 for every finite x
-// and not-a-number for the rest). Worked out without branches: which faces a turning mesh shows
-// follows no pattern a branch predictor could learn.
-bool Shown(const MeshVector& p0, const MeshVector& p1, const MeshVector& p2, bool culled) {
-  float finite = (p0.x - p0.x) + (p0.y - p0.y) + (p0.z - p0.z) + (p1.x - p1.x) + (p1.y - p1.y) + (p1.z - p1.z) +
-                 (p2.x - p2.x) + (p2.y - p2.y) + (p2.z - p2.z);
-  float nearest = std::min(std::min(p0.z, p1.z), p2.z);  // of finite depths
-  return (FacesTheEye(p0, p1, p2) | !culled) & (finite == 0) & (nearest > -kEyeDistance);
-}
-
 FillCorner Corner(const MeshVector& p) { return {p.x, p.y, p.z}; }
 
 void DrawFace(const Mesh& mesh, const MeshFace& corners, const Paint& paint, const ModeRow& mode) {
@@ -371,22 +384,20 @@ void DrawFace(const Mesh& mesh, const MeshFace& corners, const Paint& paint, con
   mode.draw(face, paint);
 }
 
-// The faces from the farthest to the nearest, dropping those turned away (where the mode culls),
-// those reaching the eye's plane or behind it, and those with a corner no arithmetic places. The
-// order is taken a chunk at a time: first the faces of the chunk that are shown, then those drawn.
+// The faces shown, from the farthest to the nearest. The order is taken a chunk at a time: first
+// the shown faces of the chunk are listed, without a branch, then drawn.
 constexpr size_t kChunk = 256;
 
-void DrawFaces(const Mesh& mesh, const Paint& paint, const ModeRow& mode) {
-  std::array<int32_t, kChunk> shown;
+void DrawFaces(const Mesh& mesh, const ShownFaces& shown, const Paint& paint, const ModeRow& mode) {
+  std::array<int32_t, kChunk> list;
   for (size_t end = mesh.order.size(); end > 0;) {
     size_t begin = end - std::min(end, kChunk), count = 0;
     for (size_t k = end; k-- > begin;) {
-      int32_t face = mesh.order[k].face;
-      const MeshFace& c = mesh.faces[size_t(face)];
-      shown[count] = face;
-      count += Shown(mesh.current[size_t(c[0])], mesh.current[size_t(c[1])], mesh.current[size_t(c[2])], mode.culled);
+      auto face = uint32_t(mesh.order[k].face);
+      list[count] = int32_t(face);
+      count += shown[face / 64] >> (face % 64) & 1;
     }
-    for (size_t k = 0; k < count; k++) DrawFace(mesh, mesh.faces[size_t(shown[k])], paint, mode);
+    for (size_t k = 0; k < count; k++) DrawFace(mesh, mesh.faces[size_t(list[k])], paint, mode);
     end = begin;
   }
 }
@@ -419,7 +430,9 @@ Bitmap& mesh_Render(Mesh& mesh, const MeshView& view, const BumpTable* bump, con
     DrawDots(mesh, view.r, colour);
     return target;
   }
-  OrderByDepth(mesh);
-  DrawFaces(mesh, Paint{view.rr, view.gg, view.bb, colour, bump != nullptr}, kModes[size_t(view.type)]);
+  const ModeRow& mode = kModes[size_t(view.type)];
+  ShownFaces shown;
+  OrderByDepth(mesh, mode.culled, shown);
+  DrawFaces(mesh, shown, Paint{view.rr, view.gg, view.bb, colour, bump != nullptr}, mode);
   return target;
 }
