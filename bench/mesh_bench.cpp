@@ -4,15 +4,17 @@
 // the per-face set-up: the whole render into a target without pixels, where every filler returns
 // at once) and the filling (the rest). The depth sort on its own, on the knot's faces as the file
 // gives them and on the same faces arriving already in depth order (or in the reverse order), next
-// to the standard library's sorts; and one view of the knot with its faces stored in that view's
-// depth order.
+// to the quicksort as plainly written and the standard library's sorts; and one view of the knot
+// with its faces stored in that view's depth order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -86,42 +88,68 @@ BENCHMARK(BM_MeshGeometry)->ArgName("mode")->Arg(1)->Arg(5)->Arg(6)->Arg(8)->Arg
 
 // ---- The depth sort ---------------------------------------------------------------------------
 
-// The depth order of view 5 as the renderer builds it: every face with its key, in face order.
-std::vector<MeshOrder> KnotDepths() {
+// The depth order of each of the 64 views as the renderer builds it: every face with its key, in
+// face order (0); or the faces arriving already in that view's depth order (1), or in the reverse
+// order (2), renumbered as if the mesh stored them so.
+std::vector<std::vector<MeshOrder>> ViewDepths(int how) {
   std::unique_ptr<Mesh> knot = Load(KnotModel());
   Bitmap nowhere{kWidth, kHeight, nullptr, {}};
-  mesh_Render(*knot, View(5, kMeshLitFlat), nullptr, nullptr, nowhere);
-  std::vector<MeshOrder> order = knot->order;
-  std::sort(order.begin(), order.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.face < b.face; });
-  return order;
-}
-
-// 0: as the file gives the faces; 1: already in depth order; 2: in the reverse order. (Renumbered,
-// as if the mesh stored its faces so.)
-std::vector<MeshOrder> Arrival(int how) {
-  std::vector<MeshOrder> order = KnotDepths();
-  if (how > 0) {
-    std::stable_sort(order.begin(), order.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; });
-    if (how == 2) std::reverse(order.begin(), order.end());
-    for (size_t k = 0; k < order.size(); k++) order[k].face = int32_t(k);
+  std::vector<std::vector<MeshOrder>> views;
+  for (int k = 0; k < kViews; k++) {
+    mesh_Render(*knot, View(k, kMeshLitFlat), nullptr, nullptr, nowhere);
+    std::vector<MeshOrder> order = knot->order;
+    std::sort(order.begin(), order.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.face < b.face; });
+    if (how > 0) {
+      std::stable_sort(order.begin(), order.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; });
+      if (how == 2) std::reverse(order.begin(), order.end());
+      for (size_t f = 0; f < order.size(); f++) order[f].face = int32_t(f);
+    }
+    views.push_back(order);
   }
-  return order;
+  return views;
 }
 
+// A different view's keys every iteration, as a turning mesh gives them: the same keys every
+// time would let the branch predictor learn them.
 template <class Sort>
 void SortBench(benchmark::State& state, Sort sort) {
-  const std::vector<MeshOrder> input = Arrival(int(state.range(0)));
-  std::vector<MeshOrder> work(input.size());
+  const std::vector<std::vector<MeshOrder>> inputs = ViewDepths(int(state.range(0)));
+  std::vector<MeshOrder> work(inputs[0].size());
+  size_t k = 0;
   for (auto _ : state) {
-    std::copy(input.begin(), input.end(), work.begin());
+    std::copy(inputs[k].begin(), inputs[k].end(), work.begin());
     sort(work);
     benchmark::DoNotOptimize(work.data());
+    k = (k + 1) % inputs.size();
   }
 }
 
 bool ByKey(const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; }
 
+// The quicksort as plainly written, a branch for every key: what mesh_SortDepths reproduces.
+void PlainQuicksort(MeshOrder* order, int32_t lo, int32_t hi) {
+  while (lo < hi) {
+    int32_t i = lo, j = hi;
+    const int32_t pivot = order[(lo + hi) / 2].key;
+    while (i <= j) {
+      while (order[i].key < pivot) i++;
+      while (order[j].key > pivot) j--;
+      if (i <= j) std::swap(order[i++], order[j--]);
+    }
+    if (j - lo < hi - i) {
+      PlainQuicksort(order, lo, j);
+      lo = i;
+    } else {
+      PlainQuicksort(order, i, hi);
+      hi = j;
+    }
+  }
+}
+
 void BM_DepthSort(benchmark::State& state) { SortBench(state, [](std::vector<MeshOrder>& o) { mesh_SortDepths(o); }); }
+void BM_DepthSortPlain(benchmark::State& state) {
+  SortBench(state, [](std::vector<MeshOrder>& o) { PlainQuicksort(o.data(), 0, int32_t(o.size()) - 1); });
+}
 void BM_DepthSortStd(benchmark::State& state) {
   SortBench(state, [](std::vector<MeshOrder>& o) { std::sort(o.begin(), o.end(), ByKey); });
 }
@@ -130,16 +158,17 @@ void BM_DepthSortStable(benchmark::State& state) {
 }
 void BM_DepthCopyOnly(benchmark::State& state) { SortBench(state, [](std::vector<MeshOrder>&) {}); }
 BENCHMARK(BM_DepthSort)->ArgName("arrival")->DenseRange(0, 2);
+BENCHMARK(BM_DepthSortPlain)->ArgName("arrival")->DenseRange(0, 2);
 BENCHMARK(BM_DepthSortStd)->ArgName("arrival")->DenseRange(0, 2);
 BENCHMARK(BM_DepthSortStable)->ArgName("arrival")->DenseRange(0, 2);
 BENCHMARK(BM_DepthCopyOnly)->ArgName("arrival")->Arg(0);
 
-// View 5 of the knot as generated and of the knot with its faces stored in view 5's depth order:
-// the geometry, whose sort then meets sorted keys.
+// One view of the knot as generated and of the knot with its faces stored in that view's depth
+// order, the same view every iteration: the geometry, whose sort then meets keys in order.
 void BM_KnotView5Geometry(benchmark::State& state) {
   MeshModel model = KnotModel();
   if (state.range(0) == 1) {
-    std::vector<MeshOrder> depth = Arrival(0);
+    std::vector<MeshOrder> depth = ViewDepths(0)[5];
     std::stable_sort(depth.begin(), depth.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; });
     std::vector<std::array<uint32_t, 3>> faces;
     for (const MeshOrder& o : depth) faces.push_back(model.faces[size_t(o.face)]);
