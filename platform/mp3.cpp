@@ -80,9 +80,9 @@ size_t AfterId3(const std::vector<uint8_t>& head) {
 }  // namespace
 
 bool mp3_InfoFramePlausible(const char* path) {
-  constexpr size_t kHead = 65536;         // an ID3 tag and the first frame fit in most files' first 64 KiB
-  constexpr size_t kSyncSearch = 4096;    // bytes after the tag searched for the first frame
-  constexpr size_t kTagSearch = 64;       // the header follows the frame's 4 bytes and side information
+  constexpr size_t kHead = 65536;         // an ID3 tag and the first frames fit in most files' first 64 KiB
+  constexpr size_t kSearch = 4096;        // bytes after the tag searched: libmpg123 takes the header
+                                          // from whichever early frame it syncs on, not always the first
   constexpr uint64_t kSmallestFrame = 24; // bytes: no MPEG audio frame is shorter
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return true;
@@ -91,13 +91,12 @@ bool mp3_InfoFramePlausible(const char* path) {
   std::fseek(file, 0, SEEK_END);
   long length = std::ftell(file);
   std::fclose(file);
-  size_t at = AfterId3(head);
-  for (size_t end = std::min(head.size(), at + kSyncSearch); at + 1 < end; at++)
-    if (head[at] == 0xff && (head[at + 1] & 0xe0) == 0xe0) break;  // a frame sync
-  for (size_t tag = at; tag + 16 <= std::min(head.size(), at + kTagSearch); tag++) {
+  uint64_t mostFrames = uint64_t(std::max(length, 0L)) / kSmallestFrame + 1;
+  size_t from = AfterId3(head);
+  for (size_t tag = from; tag + 12 <= std::min(head.size(), from + kSearch); tag++) {
     if (std::memcmp(&head[tag], "Xing", 4) != 0 && std::memcmp(&head[tag], "Info", 4) != 0) continue;
-    if (!(Big32(&head[tag + 4]) & 1)) return true;  // no frame count
-    return uint64_t(Big32(&head[tag + 8])) <= uint64_t(std::max(length, 0L)) / kSmallestFrame + 1;
+    bool counted = Big32(&head[tag + 4]) & 1;
+    if (counted && uint64_t(Big32(&head[tag + 8])) > mostFrames) return false;
   }
   return true;
 }
