@@ -70,9 +70,12 @@ uint32_t Big32(const uint8_t* bytes) {
 }
 
 // The first byte after an ID3v2 tag at the start (ID3v2.4 section 3.1: a 10-byte header whose
-// size is a 28-bit "syncsafe" number, and a 10-byte footer when flag 0x10 is set), or 0.
+// size is a 28-bit "syncsafe" number, and a 10-byte footer when flag 0x10 is set), or 0. A header
+// that breaks the rules (a version other than 2-4, revision 0xFF, a size byte with its top bit set)
+// is no tag: libmpg123 passes over it and syncs on the frames inside.
 size_t AfterId3(const std::vector<uint8_t>& head) {
   if (head.size() < 10 || std::memcmp(head.data(), "ID3", 3) != 0) return 0;
+  if (head[3] < 2 || head[3] > 4 || head[4] == 0xff || ((head[6] | head[7] | head[8] | head[9]) & 0x80)) return 0;
   size_t size = size_t(head[6] & 0x7f) << 21 | size_t(head[7] & 0x7f) << 14 | size_t(head[8] & 0x7f) << 7 | (head[9] & 0x7f);
   return 10 + size + ((head[5] & 0x10) ? 10 : 0);
 }

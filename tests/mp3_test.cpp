@@ -125,6 +125,11 @@ TEST(Mp3, DamagedFrameCountIsIgnored) {
   behind.insert(sync, std::string("\xff\xf3\x70\x00", 4) + std::string(96, '\0'));
   std::string behindPath = dir.Write("behind.mp3", behind).string();
   EXPECT_FALSE(mp3_InfoFramePlausible(behindPath.c_str()));
+
+  // And behind a broken ID3 header (a size byte with its top bit set), which is no tag to skip.
+  std::string tagged = std::string("ID3\x04\x00\x00\x00\x0f\xfa\x00", 10) + bad;
+  std::string taggedPath = dir.Write("tagged.mp3", tagged).string();
+  EXPECT_FALSE(mp3_InfoFramePlausible(taggedPath.c_str()));
 }
 
 class PlayerTest : public testing::Test {
