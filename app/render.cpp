@@ -215,6 +215,7 @@ int cmd_Render(const cmd_RenderOptions& options) {
     };
     status = ent_Show(hooks);
   }
+  std::fflush(stdout);  // the trace and the fingerprints come before the last line
   if (video) video->Finish(shown);
   else std::fprintf(stderr, "tarnu: %s\n", Summary(options, shown, Since(started)).c_str());
   return status;
