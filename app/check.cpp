@@ -1,10 +1,8 @@
-// tarnu check. Sections: words and suggestions; what the compiler read (the listener); the archive;
-// the checker: lines, statements, parameters, values and expressions, pictures and palettes,
+// tarnu check. Sections: words and suggestions; what the compiler read (the listener); the checker: lines, statements, parameters, values and expressions, pictures and palettes,
 // reachability, the build; the command.
 #include "app/check.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +16,17 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "app/check_data.h"
 #include "app/command.h"
-#include "app/pack.h"
 #include "app/show.h"
+#include "platform/archive.h"
 #include "core/expression.h"
 #include "core/factory.h"
 #include "core/params.h"
 #include "core/plugin.h"
 #include "core/script.h"
 #include "picture/parser.h"
-#include "platform/archive.h"
-#include "platform/bitmap.h"
 #include "platform/fatal.h"
-#include "platform/picture.h"
-#include "platform/png.h"
 #include "plugins/parameters.h"
 #include "plugins/registry.h"
 
@@ -41,8 +36,6 @@ using Severity = chk_Diagnostic::Severity;
 constexpr Severity kError = chk_Diagnostic::Error;
 constexpr Severity kWarning = chk_Diagnostic::Warning;
 
-constexpr size_t kPaletteBytes = 768;  // 256 entries of red, green, blue
-constexpr int kMaxLevel = 63;          // palette levels are 6-bit
 constexpr size_t kQuoted = 40;         // characters of dropped text quoted in a message
 
 // ---- Words and suggestions ----------------------------------------------------------------------
@@ -153,12 +146,12 @@ class Recorder : public plg_Listener {
  public:
   void Enter(std::string_view name, int32_t header) override {
     if (open_.empty()) this->header = header;
-    if (awaiting_) includes.back().header = header, awaiting_ = false;
+    if (awaiting_) includes.back().name = name, includes.back().header = header, awaiting_ = false;
     open_.emplace_back(name);
   }
   void Read(const plg_Unit& unit, const Definition* made) override {
     if (unit.kind == plg_Unit::Include) {
-      includes.push_back({unit, open_.back(), unit.text.substr(1, unit.text.size() >= 3 ? unit.text.size() - 3 : 0), -1});
+      includes.push_back({unit, open_.back(), "", -1});
       awaiting_ = true;
     }
     units.push_back({made, unit, open_.back(), open_.size() > 1});
@@ -187,73 +180,6 @@ Place Locate(const plg_Unit& unit, size_t offset) {
     if (line.offset <= offset) piece = &line;
   int32_t within = int32_t(offset - piece->offset);
   return {piece->number, piece->column + within + 1, piece->text, within};
-}
-
-// ---- The archive -------------------------------------------------------------------------------
-
-struct Picture {
-  std::string problem;  // empty: it loads
-};
-
-class Archive {
- public:
-  std::string path;
-  bool open = false;
-  std::vector<pack_Entry> entries;
-
-  // The first entry of the name, letter case ignored, as dat_Open finds it.
-  const pack_Entry* Find(std::string_view name) const {
-    std::string wanted = Lower(name);
-    for (const pack_Entry& entry : entries)
-      if (Lower(entry.name) == wanted) return &entry;
-    return nullptr;
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const pack_Entry& entry : entries) names.push_back(entry.name);
-    return names;
-  }
-  std::string Missing(std::string_view name) const {
-    return "'" + std::string(name) + "' is not in " + File() + Suggest(name, Names(), "'@'");
-  }
-  std::string File() const { return std::filesystem::path(path).filename().string(); }
-};
-
-bool HasSignature(dat_File file, long at) {
-  static constexpr std::array<unsigned char, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
-  std::array<unsigned char, 8> bytes{};
-  return std::fseek(file.get(), at, SEEK_CUR) == 0 && std::fread(bytes.data(), 1, 8, file.get()) == 8 &&
-         bytes == kSignature;
-}
-
-// What the picture loader makes of an entry: nothing wrong, or what stops it, in the decoder's terms.
-std::string PictureProblem(std::string_view name) {
-  PngImage image;
-  dat_File file = dat_Open(name);
-  int result = png_Read(file.get(), image);
-  file.reset();
-  png_FreeBuffers();
-  if (result == png_Ok) {
-    if (image.width > uint32_t(bmp_MaxSide) || image.height > uint32_t(bmp_MaxSide))
-      return "is larger than 16384 pixels on a side";
-    Bitmap* bitmap = bmp_FromPng(image);
-    if (!bitmap) return "has pixels the loader can't read as intensities";
-    bmp_Destroy(bitmap);
-    return "";
-  }
-  constexpr long kSkippedHeader = 128;  // a header the decoder passes over before the PNG stream
-  if (result == png_Refused && !HasSignature(dat_Open(name), 0) && !HasSignature(dat_Open(name), kSkippedHeader))
-    return "is not a PNG";
-  switch (result) {
-    case png_Truncated: return "is truncated: it ends inside a chunk";
-    case png_Refused: return "has a header the decoder refuses (a colour type and bit depth it does not take, or a broken chunk)";
-    case png_NoPicture: return "holds no picture: its width or height is 0, or pixels are missing";
-    case png_NoImageData: return "has no image data";
-    case png_BadZlibHeader: return "has a broken zlib header";
-    case png_BadDeflate:
-    case png_BadDeflateCode: return "has broken compressed data";
-    default: return "is too large to decode";
-  }
 }
 
 // ---- The checker -------------------------------------------------------------------------------
@@ -322,6 +248,7 @@ class Checker {
   };
 
   void OpenArchive(const std::string& archive);
+  std::string Missing(std::string_view name) const;
 
   // Reporting.
   void Add(chk_Diagnostic diagnostic) {
@@ -359,7 +286,7 @@ class Checker {
   void Build();
 
   std::string script_;
-  Archive archive_;
+  chk_Archive archive_;
   std::vector<chk_Diagnostic> found_;
   Section* section_ = nullptr;
   std::map<std::string, PictureScript> scripts_;
@@ -368,13 +295,13 @@ class Checker {
 };
 
 void Checker::OpenArchive(const std::string& archive) {
-  archive_.path = archive;
-  try {
-    archive_.entries = pack_Listing(archive);
-    archive_.open = true;
-  } catch (const FatalError& error) {
-    Add({kError, archive, 0, 0, "", "", error.message(), "", -1});
-  }
+  std::string problem;
+  archive_ = chk_OpenArchive(archive, problem);
+  if (!archive_.open) Add({kError, archive, 0, 0, "", "", problem, "", -1});
+}
+
+std::string Checker::Missing(std::string_view name) const {
+  return "'" + std::string(name) + "' is not in " + archive_.File() + Suggest(name, archive_.Names(), "'@'");
 }
 
 void Checker::Report(Severity severity, const Statement& statement, size_t offset, std::string message, bool caret) {
@@ -755,7 +682,7 @@ void Checker::CheckExpression(Statement& statement, const Param& param, bool wan
 
 void Checker::CheckEntry(const Statement& statement, const Param& param) {
   if (!archive_.open) return;
-  if (!archive_.Find(param.value)) Report(kError, statement, param.valueAt, archive_.Missing(param.value));
+  if (!archive_.Find(param.value)) Report(kError, statement, param.valueAt, Missing(param.value));
 }
 
 // A texture stops the show on a picture it can't load; an object's bump picture is only left out.
@@ -765,11 +692,11 @@ void Checker::CheckPicture(const Statement& statement, const Param& param) {
   Severity severity = optional ? kWarning : kError;
   std::string consequence = optional ? ": the " + statement.definition->type + " goes without it" : "";
   if (!archive_.Find(param.value)) {
-    Report(severity, statement, param.valueAt, archive_.Missing(param.value) + consequence);
+    Report(severity, statement, param.valueAt, Missing(param.value) + consequence);
     return;
   }
   auto cached = pictures_.find(Lower(param.value));
-  if (cached == pictures_.end()) cached = pictures_.emplace(Lower(param.value), PictureProblem(param.value)).first;
+  if (cached == pictures_.end()) cached = pictures_.emplace(Lower(param.value), chk_PictureProblem(param.value)).first;
   if (!cached->second.empty())
     Report(severity, statement, param.valueAt, "picture '" + param.value + "' " + cached->second + consequence);
 }
@@ -779,23 +706,19 @@ void Checker::CheckPalette(const Statement& statement, const Param& param) {
   if (!archive_.open) return;
   const pack_Entry* entry = archive_.Find(param.value);
   if (!entry) {
-    Report(kError, statement, param.valueAt, archive_.Missing(param.value));
+    Report(kError, statement, param.valueAt, Missing(param.value));
     return;
   }
-  if (entry->size < kPaletteBytes) {
+  if (entry->size < chk_PaletteBytes) {
     Report(kError, statement, param.valueAt,
            "palette '" + param.value + "' holds " + std::to_string(entry->size) + " bytes, not 768");
     return;
   }
-  std::array<unsigned char, kPaletteBytes> levels{};
-  dat_File file = dat_Open(param.value);
-  if (!file || std::fread(levels.data(), 1, levels.size(), file.get()) != levels.size()) return;
-  auto highest = std::max_element(levels.begin(), levels.end());
-  if (*highest <= kMaxLevel) return;
-  size_t index = size_t(highest - levels.begin());
+  chk_Level highest = chk_HighestLevel(param.value);
+  if (highest.level <= chk_MaxLevel) return;
   Report(kWarning, statement, param.valueAt,
-         "palette '" + param.value + "' has levels above 63 (" + std::to_string(*highest) + " in entry " +
-             std::to_string(index / 3) + "): levels are 6-bit, 0 to 63, and every level above 63 shows as 63");
+         "palette '" + param.value + "' has levels above 63 (" + std::to_string(highest.level) + " in entry " +
+             std::to_string(highest.entry) + "): levels are 6-bit, 0 to 63, and every level above 63 shows as 63");
 }
 
 const PictureScript& Checker::ScriptOf(const std::string& name) {
@@ -846,13 +769,11 @@ void Checker::CheckReach() {
     return;
   }
   const Definition* root = output->second;
-  if (reg_IsValueType(root->type)) {
-    const Statement& statement = *section_->statementOf[root];
-    Report(kError, statement, 0, "output is a " + root->type + ", which gives numbers: a scene's output is a screen");
-  } else if (root->type != "screen" && !reg_ParamsOf(root->type).empty()) {
-    const Statement& statement = *section_->statementOf[root];
-    Report(kWarning, statement, 0, "output is a " + root->type + ": only a screen shows the frames of a scene");
-  }
+  auto where = section_->statementOf.find(root);
+  if (where != section_->statementOf.end() && reg_IsValueType(root->type))
+    Report(kError, *where->second, 0, "output is a " + root->type + ", which gives numbers: a scene's output is a screen");
+  else if (where != section_->statementOf.end() && root->type != "screen" && !reg_ParamsOf(root->type).empty())
+    Report(kWarning, *where->second, 0, "output is a " + root->type + ": only a screen shows the frames of a scene");
   std::set<const Definition*> reached{root};
   std::vector<const Definition*> open{root};
   while (!open.empty()) {
