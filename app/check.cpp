@@ -1,5 +1,6 @@
-// tarnu check. Sections: words and suggestions; what the compiler read (the listener); the checker: lines, statements, parameters, values and expressions, pictures and palettes,
-// reachability, the build; the command.
+// tarnu check. Sections: words and suggestions; what the compiler read (the listener); the checker:
+// lines, statements, parameters, values and expressions, pictures and palettes, reachability, the
+// build; the command.
 #include "app/check.h"
 
 #include <algorithm>
@@ -19,13 +20,13 @@
 #include "app/check_data.h"
 #include "app/command.h"
 #include "app/show.h"
-#include "platform/archive.h"
 #include "core/expression.h"
 #include "core/factory.h"
 #include "core/params.h"
 #include "core/plugin.h"
 #include "core/script.h"
 #include "picture/parser.h"
+#include "platform/archive.h"
 #include "platform/fatal.h"
 #include "plugins/parameters.h"
 #include "plugins/registry.h"
@@ -36,7 +37,7 @@ using Severity = chk_Diagnostic::Severity;
 constexpr Severity kError = chk_Diagnostic::Error;
 constexpr Severity kWarning = chk_Diagnostic::Warning;
 
-constexpr size_t kQuoted = 40;         // characters of dropped text quoted in a message
+constexpr size_t kQuoted = 40;  // characters of dropped text quoted in a message
 
 // ---- Words and suggestions ----------------------------------------------------------------------
 
@@ -112,7 +113,7 @@ std::string Written(const reg_Param& param) {
 
 // ---- What the compiler read --------------------------------------------------------------------
 
-// One unit of a section as the compiler collected it, with what the checker learns about it.
+// A word of a statement's parameter list, with what its type reads under its name.
 struct Param {
   std::string name, value;
   size_t at = 0, valueAt = 0;       // offsets in the unit's text
@@ -124,6 +125,7 @@ struct Param {
   bool read = false;                // the occurrence the type reads (the first of its name)
 };
 
+// One unit of a section as the compiler collected it, with what the checker learns about it.
 struct Statement {
   const Definition* definition = nullptr;  // what a statement became; null for other units
   plg_Unit unit;
