@@ -284,7 +284,7 @@ class Checker {
 
   // The graph.
   void CheckDuplicates();
-  void CheckReach();
+  std::set<std::string> CheckReach();
   void Build();
 
   std::string script_;
@@ -764,11 +764,13 @@ void Checker::CheckDuplicates() {
   }
 }
 
-void Checker::CheckReach() {
+// The labels of the section's own definitions that nothing reaches.
+std::set<std::string> Checker::CheckReach() {
+  std::set<std::string> idle;
   auto output = section_->newest.find("output");
   if (output == section_->newest.end()) {
     ReportLine(kError, section_->header, 0, "no label 'output': the section has nothing to show");
-    return;
+    return idle;
   }
   const Definition* root = output->second;
   auto where = section_->statementOf.find(root);
@@ -789,7 +791,9 @@ void Checker::CheckReach() {
     if (!definition || statement.included || statement.broken || reached.count(definition)) continue;
     if (section_->newest[definition->label] != definition) continue;  // reported as defined again
     Report(kWarning, statement, 0, "nothing reaches '" + definition->label + "' from output: it is never built");
+    idle.insert(definition->label);
   }
+  return idle;
 }
 
 // Builds the section as the show does and asks its root for the first frame; what stops the show
@@ -852,6 +856,7 @@ void Checker::CheckSection(const std::string& name) {
   for (Statement& unit : section.units)
     if (unit.definition) section.statementOf[unit.definition] = &unit;
 
+  size_t first = found_.size();
   for (Statement& unit : section.units) CheckLines(unit);
   for (const Include& include : recorder.includes) CheckInclude(include);
   // A definition that a later one of its label hides is never built: only that is said of it.
@@ -859,7 +864,13 @@ void Checker::CheckSection(const std::string& name) {
     if (statement.definition && !statement.broken && section.newest[statement.definition->label] == statement.definition)
       CheckStatement(statement);
   CheckDuplicates();
-  CheckReach();
+  // What would stop a definition that nothing builds does not stop the show: it is a warning.
+  std::set<std::string> idle = CheckReach();
+  for (size_t i = first; i < found_.size(); i++) {
+    chk_Diagnostic& found = found_[i];
+    if (found.severity == kError && found.section == name && idle.count(found.label))
+      found.severity = kWarning, section.errors--;
+  }
   if (section.errors == 0 && archive_.open) Build();
   section_ = nullptr;
 }
