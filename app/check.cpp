@@ -391,6 +391,11 @@ void Checker::CheckStatement(Statement& statement) {
   const Definition& definition = *statement.definition;
   statement.words = plg_StatementWords(statement.unit.text);
   const std::vector<plg_Word>& words = statement.words;
+  if (words.empty()) {  // nothing but marks: ";" alone
+    Report(kWarning, statement, 0, "this statement has neither label nor type: it defines nothing");
+    statement.broken = true;
+    return;
+  }
   if (std::string meaning = ExpressionMeaning(definition.label); !meaning.empty())
     Report(kWarning, statement, words[0].at,
            "a label named '" + definition.label + "' can't be used in an expression: there '" + definition.label +

@@ -182,6 +182,7 @@ const CheckCase kCases[] = {
     {"OutputThatShowsNothing", PIC "output = zoomer(tex=pic);\n",
      {"3:1: warning: output is a zoomer: only a screen shows the frames of a scene"}},
     {"NoTypeWord", "pic;\n" SHOW, {"2:1: error: 'pic' has no type: write label = type(parameters);"}},
+    {"EmptyStatement", "(;\n" PIC SHOW, {"2:1: warning: this statement has neither label nor type: it defines nothing"}},
     // The archive.
     {"MissingPictureWithSuggestion", "pic = texture(in=pix.png);\n" SHOW,
      {"2:18: error: 'pix.png' is not in tarnu.dat; did you mean 'pic.png'?"}},
