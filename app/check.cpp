@@ -361,13 +361,10 @@ void Checker::CheckPieces(Statement& statement) {
     }
     if (i == 0) continue;
     const plg_SourceLine& before = pieces[i - 1];
-    std::string_view earlier = std::string_view(statement.unit.text).substr(0, piece.offset);
-    size_t end = earlier.find_last_not_of(" \t");
-    bool closedCall = end != std::string_view::npos && earlier[end] == ')';
     std::string what;
     if (text.starts_with('}')) what = "the '}' on line " + std::to_string(piece.number) + " does not end the section";
     else if (text.starts_with('<')) what = "the include on line " + std::to_string(piece.number) + " is read as text";
-    else if (closedCall && StartsStatement(text))
+    else if (StartsStatement(text))
       what = "the statement on line " + std::to_string(piece.number) + " is read into this one";
     if (what.empty()) continue;
     auto last = int32_t(before.text.size());

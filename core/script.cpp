@@ -36,7 +36,8 @@ bool ReadLine(std::FILE* file, std::string& line) {
 }
 
 // The lines of the file as the compiler reads them, with the number (from 1) of the physical line
-// each piece comes from and the column (from 0) where it begins, for messages that point at the script.
+// each piece comes from and the column (from 0) where it begins, for messages that point at the
+// script.
 struct NumberedLines {
   std::FILE* file;
   int32_t next = 1;    // the physical line the next piece belongs to
