@@ -211,7 +211,9 @@ void Transform(Mesh& mesh, const MeshView& view, int32_t width, int32_t height) 
 
 bool InFront(const MeshVector& p) { return p.z > -kEyeDistance; }  // false for not-a-number too
 
-bool Finite(const MeshVector& p) { return std::isfinite(p.x) & std::isfinite(p.y) & std::isfinite(p.z); }
+bool Finite(const MeshVector& p) {
+  return (int(std::isfinite(p.x)) & int(std::isfinite(p.y)) & int(std::isfinite(p.z))) != 0;  // no branches
+}
 
 // ---- The depth order and the faces shown ------------------------------------------------------
 
