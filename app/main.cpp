@@ -240,12 +240,14 @@ void AddArchiveTools(CLI::App& app, ArchiveOptions& options) {
 void AddMesh(CLI::App& app, MeshToolOptions& mesh) {
   CLI::App* command = app.add_subcommand(
       "mesh", "Convert Wavefront OBJ files into a mesh file for 'object', or write a procedural mesh.");
-  command->add_option("FILES", mesh.paths, "IN.obj OUT.msh (key frame 0 and the mesh file); with --make only OUT.msh")
-      ->expected(1, 2)
-      ->required();
+  command->add_option("FILE", mesh.paths, "IN.obj OUT.msh: key frame 0 and the mesh file to write; with --make, OUT.msh alone")
+      ->required()
+      ->type_name("");
   command->add_option("--frames", mesh.frames, "Key frames 1, 2, ...: OBJ files with IN.obj's faces, comma-separated")
-      ->delimiter(',');
-  command->add_option("--make", mesh.make, "Write a procedural mesh instead: cube, sphere, torus, knot or morph");
+      ->delimiter(',')
+      ->type_name("A.obj,B.obj,...");
+  command->add_option("--make", mesh.make, "Write a procedural mesh instead: cube, sphere, torus, knot or morph")
+      ->type_name("NAME");
   command->footer(
       "Polygons are fanned into triangles; a vertex is a pair of position and texture coordinate (vt u, v\n"
       "becomes u, 1 - v: rows count down the picture). Normals are not stored: the show derives them from\n"

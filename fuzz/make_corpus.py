@@ -139,8 +139,15 @@ CUBE_POINTS = [(x, y, z) for z in (-40, 40) for y in (-40, 40) for x in (-40, 40
 CUBE_FACES = [(0, 2, 3), (0, 3, 1), (4, 5, 7), (4, 7, 6), (0, 1, 5), (0, 5, 4), (2, 6, 7), (2, 7, 3), (0, 4, 6), (0, 6, 2),
               (1, 3, 7), (1, 7, 5)]
 CUBE_UV = [((i & 1) * 1.0, (i >> 1 & 1) * 1.0) for i in range(8)]
+# A wavy 8 x 8 grid: 128 faces whose depth sums take a few values, so the depth sort meets long
+# runs of equal keys in blocks of every size.
+GRID_POINTS = [(x * 8 - 32, y * 8 - 32, (x + y) % 3 * 4) for y in range(9) for x in range(9)]
+GRID_FACES = [face for y in range(8) for x in range(8)
+              for face in ((y * 9 + x, (y + 1) * 9 + x, y * 9 + x + 1), (y * 9 + x + 1, (y + 1) * 9 + x, (y + 1) * 9 + x + 1))]
+GRID_UV = [(x / 8, y / 8) for y in range(9) for x in range(9)]
 MESHES = {
     "roof.msh": ROOF,
+    "grid_ties.msh": mesh([GRID_POINTS], GRID_FACES, GRID_UV) + view(0, 300, 200, 100, 0, 0, 0, 0, 0, 0, 255, 255, 40),
     "roof_turned.msh": ROOF + view(0, 1200, -800, 300, 0, 0, 0, 0, 0, 0, 255, 255, 40),
     "cube_morph.msh": mesh([CUBE_POINTS, [(x * 1.5, y * 0.5, z) for x, y, z in CUBE_POINTS]], CUBE_FACES, CUBE_UV)
                       + view(0, 2000, 3000, -1000, 100, -50, 320, 4096, 384, 100, 1, 2, 200),

@@ -314,6 +314,7 @@ TEST(MeshToolCommand, Refusals) {
       {"mesh a.obj keep.msh --frames c.obj", "tarnu: c.obj: 13 triangles where a.obj has 12: key frames must have the same faces\n"},
       {"mesh --make teapot keep.msh", "tarnu: no procedural mesh 'teapot' (there are cube, sphere, torus, knot, morph)\n"},
       {"mesh a.obj", "tarnu: give the OBJ file and the mesh file to write: tarnu mesh IN.obj OUT.msh\n"},
+      {"mesh a.obj keep.msh b.msh", "tarnu: give the OBJ file and the mesh file to write: tarnu mesh IN.obj OUT.msh\n"},
       {"mesh --make cube a.obj keep.msh", "tarnu: --make writes one file: tarnu mesh --make NAME OUT.msh\n"},
       {"mesh a.obj nowhere/out.msh", "tarnu: can't write 'nowhere/out.msh'\n"},
   };
