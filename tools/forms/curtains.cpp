@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kKeyframes = 6;
 constexpr double kTop = 10, kFloor = 198;  // the cloth hangs from behind the valance to the boards
-constexpr double kMiddle = 161, kGathered = 34, kTie = 14;
+constexpr double kMiddle = 164, kGathered = 34, kTie = 14;  // closed, the drapes overlap by 8
 constexpr int kEdgePoints = 14, kHemPoints = 8, kFolds = 9;
 
 double Opening(int k) {

@@ -15,7 +15,7 @@ constexpr double kLift = 3;                 // metres between timber sets
 constexpr int kSets = 12;                   // sets at y = 3, 0, -3, ... -30
 constexpr double kTop = 5, kDeep = -34;     // the collar and the sump
 constexpr double kRungStep = 0.45;
-constexpr int kCameraKeys = 12;             // one a set, 100 key frames apart
+constexpr int kCameraKeys = 11;             // one a set, 100 key frames apart, down to the last set
 
 std::string N(double v) { return form_Number(v, 3); }
 
@@ -73,7 +73,7 @@ double SetY(int s) { return 3 - s * kLift; }
 std::string forms_Shaft() {
   std::ostringstream out;
   out << "# The mine shaft: rock walls, timber sets, ladder, cable and lamps; the camera rides down.\n";
-  out << "scene shaft.bsp 0\ntexel 0.1\nambient 30\n\n";
+  out << "scene shaft.bsp 0\ntexel 0.1\nambient 18\n\n";
 
   out << "object shaft\n";
   Walls(out);
@@ -118,7 +118,7 @@ std::string forms_Shaft() {
     double x = s % 2 ? kHalfX - 0.35 : -kHalfX + 0.35, y = SetY(s) + 0.55, z = s % 2 ? 0.6 : -0.7;
     out << "object lamp" << s << " parent shaft at " << N(x) << " " << N(y) << " " << N(z) << "\n";
     out << Box(-0.08, -0.1, -0.08, 0.08, 0.1, 0.08, "LIGHT");
-    lights << "light " << N(x) << " " << N(y) << " " << N(z) << "  170 2.6\n";
+    lights << "light " << N(x) << " " << N(y) << " " << N(z) << "  200 2.3\n";
   }
   out << "\n" << lights.str() << "\n";
 
