@@ -1,8 +1,9 @@
-// The mine shaft as a lightmapped set: a shaft 4 m by 3 m and 39 m deep, its rock walls with a
+// The mine shaft as a lightmapped set: a shaft 4 m by 3 m and 26 m deep, its rock walls with a
 // timber set every 3 m (four wall plates and a divider across the middle), corner posts, braces,
 // a ladder with its rungs on the far wall, the hoist's cable, a lamp at every set and rocks jutting
 // out. The camera rides down the ladderway, looking across at the ladder, turning a little from
-// side to side. Metres, y up; the shaft's collar is at y = 5.
+// side to side. Metres, y up; the shaft's collar is at y = 5. The set holds what the camera sees on
+// its way down to the sixth set and no more: every face costs a lightmap to load at start-up.
 #include <sstream>
 
 #include "tools/forms/forms.h"
@@ -12,10 +13,10 @@ namespace {
 
 constexpr double kHalfX = 2, kHalfZ = 1.5;  // the shaft's inside
 constexpr double kLift = 3;                 // metres between timber sets
-constexpr int kSets = 12;                   // sets at y = 3, 0, -3, ... -30
-constexpr double kTop = 5, kDeep = -34;     // the collar and the sump
+constexpr int kSets = 8;                    // sets at y = 3, 0, -3, ... -18
+constexpr double kTop = 5, kDeep = -21;     // the collar and the sump
 constexpr double kRungStep = 0.45;
-constexpr int kCameraKeys = 11;             // one a set, 100 key frames apart, down to the last set
+constexpr int kCameraKeys = 7;              // one a set, 100 key frames apart, down to the last set
 
 std::string N(double v) { return form_Number(v, 3); }
 
@@ -101,7 +102,7 @@ std::string forms_Shaft() {
   out << Sides(-0.03, kDeep, -0.03, 0.03, kTop, 0.03, kLeft | kRight | kFront | kBack, "CABLE");
 
   // Rocks jutting from the walls between the sets, turned this way and that.
-  for (int k = 0; k < 12; k++) {
+  for (int k = 0; k < 8; k++) {
     double y = 1.4 - k * 3.1 + 0.8 * form_Hash(uint32_t(k), 201);
     double side = k % 2 ? 1 : -1;
     double z = -0.9 + 1.8 * form_Hash(uint32_t(k), 202);
