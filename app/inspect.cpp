@@ -1,8 +1,10 @@
 #include "app/inspect.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/command.h"
 #include "app/plot.h"
@@ -15,6 +17,76 @@
 #include "platform/display.h"
 #include "platform/recorder.h"
 
+namespace {
+
+// A %d conversion of a name: where it starts and ends, and its zero flag and width ("%03d").
+struct Conversion {
+  size_t start = 0, end = 0;
+  bool zeros = false;
+  int width = 0;
+};
+
+// The name's %d conversions; "%%" is a percent sign, any other "%" stands for itself.
+std::vector<Conversion> Conversions(const std::string& name) {
+  std::vector<Conversion> found;
+  for (size_t i = 0; i < name.size(); i++) {
+    if (name[i] != '%') continue;
+    if (i + 1 < name.size() && name[i + 1] == '%') {
+      i++;
+      continue;
+    }
+    Conversion conversion{i, i + 1};
+    size_t at = i + 1;
+    if (at < name.size() && name[at] == '0') conversion.zeros = true, at++;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && conversion.width < 100)
+      conversion.width = conversion.width * 10 + (name[at++] - '0');
+    if (at < name.size() && name[at] == 'd') conversion.end = at + 1, found.push_back(conversion), i = at;
+  }
+  return found;
+}
+
+bool EndsInPng(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".png";
+}
+
+}  // namespace
+
+std::string cmd_NumberedName(const std::string& name, int64_t number) {
+  std::vector<Conversion> conversions = Conversions(name);
+  std::string result;
+  for (size_t i = 0; i < name.size(); i++) {
+    if (!conversions.empty() && i == conversions.front().start) {
+      std::string digits = std::to_string(number);
+      const Conversion& conversion = conversions.front();
+      if (digits.size() < size_t(conversion.width))
+        digits.insert(0, size_t(conversion.width) - digits.size(), conversion.zeros ? '0' : ' ');
+      result += digits;
+      i = conversion.end - 1;
+    } else {
+      result += name[i];
+      if (name[i] == '%' && i + 1 < name.size() && name[i + 1] == '%') i++;
+    }
+  }
+  return result;
+}
+
+std::string cmd_ShotUsage(const cmd_ShotOptions& options) {
+  if (!EndsInPng(options.output)) return "the picture's name must end in .png: '" + options.output + "'";
+  for (const std::string* name : {&options.output, &options.raw}) {
+    if (name->empty()) continue;
+    size_t conversions = Conversions(*name).size();
+    if (conversions > 1) return "'" + *name + "' has more than one %d";
+    if (options.frames > 1 && conversions == 0)
+      return "--frames needs a %d in '" + *name + "' for the picture's number, e.g. shot_%03d.png";
+  }
+  if (options.frames > 1 && options.every * options.fps < 1)
+    return "--every must be at least one frame apart: 1/FPS seconds (--fps " + std::to_string(int(options.fps)) + ")";
+  return "";
+}
+
 int cmd_Shot(const cmd_ShotOptions& options) {
   std::string output = cmd_FromHere(options.output), raw = cmd_FromHere(options.raw);
   cmd_EnterDirectory(options.dir);
@@ -24,14 +96,19 @@ int cmd_Shot(const cmd_ShotOptions& options) {
   dat_InitFileSystem(dat_ArchiveFile, true);
   ent_Scene scene = ent_BuildSection(options.section);
 
-  auto lastFrame = static_cast<int64_t>(std::llround(options.seconds * options.fps));
-  for (int64_t k = 0; k <= lastFrame; k++) {
-    tim_SetVirtual(double(k) * 1000.0 / options.fps);
-    scene.root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+  int64_t k = 0;  // the next frame to show
+  for (int picture = 1; picture <= options.frames; picture++) {
+    double seconds = options.seconds + double(picture - 1) * options.every;
+    auto wanted = static_cast<int64_t>(std::llround(seconds * options.fps));
+    for (; k <= wanted; k++) {
+      tim_SetVirtual(double(k) * 1000.0 / options.fps);
+      scene.root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+    }
+    if (console.presented() == 0) throw cmd_Failure("section '" + options.section + "' showed no frame");
+    std::string png = cmd_NumberedName(output, picture), pgm = cmd_NumberedName(raw, picture);
+    if (!rec_WritePng(console.last(), png)) throw cmd_Failure("can't write '" + png + "'");
+    if (!raw.empty() && !rec_WritePgm(console.last(), pgm)) throw cmd_Failure("can't write '" + pgm + "'");
   }
-  if (console.presented() == 0) throw cmd_Failure("section '" + options.section + "' showed no frame");
-  if (!rec_WritePng(console.last(), output)) throw cmd_Failure("can't write '" + output + "'");
-  if (!raw.empty() && !rec_WritePgm(console.last(), raw)) throw cmd_Failure("can't write '" + raw + "'");
   return 0;
 }
 

@@ -9,11 +9,13 @@
 
 struct cmd_ShotOptions {
   std::string section;
-  std::string output;  // PNG of the last frame as the display shows it
+  std::string output;  // PNG of the last frame as the display shows it; with frames, a name with %d
   std::string raw;     // optional PGM of the same frame's intensities
   std::string dir = ".";
   double seconds = 0;
   double fps = 50;
+  int frames = 1;      // pictures saved: at seconds, seconds + every, ... numbered from 1
+  double every = 1;    // seconds of scene time between them
 };
 
 struct cmd_ProbeOptions {
@@ -30,9 +32,16 @@ struct cmd_ProbeOptions {
 inline constexpr int cmd_kMostPlotSamples = 1000000;
 inline constexpr double cmd_kLatestPlotTime = 1e9;  // seconds either side of 0
 
-// The section shown for round(seconds * fps) + 1 frames of a virtual clock starting at 0; the last
-// frame is written as a picture.
+// The section shown on a virtual clock starting at 0, frame k at k / fps seconds of scene time; the
+// frame at round(t * fps) for each time t asked for is written as a picture. With several frames
+// the output names carry the picture's number where their %d (or %03d ...) stands.
 int cmd_Shot(const cmd_ShotOptions& options);
+// What is wrong with a shot's options ("" when nothing is): an output that does not end in .png,
+// several frames without a %d in the output (or in --raw), pictures less than a frame apart.
+// A usage error: main prints it and ends with status 2.
+std::string cmd_ShotUsage(const cmd_ShotOptions& options);
+// name with its one %d conversion ("%d", "%03d", "%3d") replaced by number and "%%" by "%".
+std::string cmd_NumberedName(const std::string& name, int64_t number);
 // What is wrong with a probe's options ("" when nothing is): a plot without its span or with a
 // step that is not above 0 or gives more than cmd_kMostPlotSamples samples, a bad size, plot
 // options without --plot, --times with it. A usage error: main prints it and ends with status 2.

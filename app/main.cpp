@@ -1,13 +1,18 @@
 // The tarnu command line: parses the commands and their options and runs them. The one place where
 // the program ends: a show error (FatalError) prints its line as the engine gives it, a command
-// failure (cmd_Failure) one "tarnu: ..." line on standard error.
+// failure (cmd_Failure) one "tarnu: ..." line on standard error and status 1, a usage mistake (an
+// unknown option, a bad number, options that do not go together) one line on standard error and
+// status 2.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/bench.h"
+#include "app/check.h"
 #include "app/command.h"
 #include "app/inspect.h"
 #include "app/pack.h"
@@ -23,6 +28,24 @@
 namespace {
 
 constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
+constexpr int kUsageStatus = 2;
+
+// Numbers on the command line: the whole text must be one ("1s" is not), or the usage error says so.
+const CLI::Validator kNumber(
+    [](std::string& text) {
+      char* end = nullptr;
+      std::strtod(text.c_str(), &end);
+      return !text.empty() && end != text.c_str() && *end == '\0' ? std::string() : "'" + text + "' is not a number";
+    },
+    "", "number");
+const CLI::Validator kWholeNumber(
+    [](std::string& text) {
+      char* end = nullptr;
+      std::strtol(text.c_str(), &end, 10);
+      return !text.empty() && end != text.c_str() && *end == '\0' ? std::string()
+                                                                     : "'" + text + "' is not a whole number";
+    },
+    "", "whole number");
 
 // A scene given by its key or its section's name: "5", "panaca" or "panaca.plg".
 const CLI::Validator kScene(
@@ -36,6 +59,7 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
                                          std::string& loop) {
   ply_Options& player = play.player;
   CLI::Option* from = command.add_option("--from", player.from, "Start SECONDS into the show (music and running order there)")
+                          ->check(kNumber)
                           ->check(CLI::Range(0.0, 1e6));
   CLI::Option* at = command.add_option("--scene", scene, "Start where the scene K begins (1-9, 0, T or its name)")
                         ->check(kScene)
@@ -45,6 +69,7 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
       command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window"),
       command.add_option("--scale", play.scale, "Open the window at N times 640 x 480")
           ->capture_default_str()
+          ->check(kWholeNumber)
           ->check(CLI::Range(1, 16)),
       command.add_flag("--vsync,!--no-vsync", play.vsync,
                        "One frame per screen refresh (the default); --no-vsync renders as fast as it can"),
@@ -75,40 +100,69 @@ void RefusePlayOptionsBefore(const CLI::App& app, const CLI::App* play, const st
                                                          chosen.front()->get_name() + "' after it");
 }
 
-void AddRender(CLI::App& app, cmd_RenderOptions& render) {
+CLI::Option* AddRender(CLI::App& app, cmd_RenderOptions& render) {
   CLI::App* command = app.add_subcommand(
-      "render", "Run the whole show offline on a virtual clock that advances 1000/FPS ms after every frame.");
+      "render", "Run the whole show offline on a virtual clock that advances 1000/FPS ms after every frame,\n"
+                "or with --section one section alone from scene time 0.");
   command->add_option("OUT", render.output,
                       "Video file to write (H.264 and AAC in MP4, through the ffmpeg program); without it\n"
-                      "nothing is encoded");
+                      "nothing is encoded and one line sums the render up");
   command->add_option("--dir", render.dir, kDirHelp)->capture_default_str();
   command->add_option("--fps", render.fps, "Frames per second of the virtual clock")
       ->capture_default_str()
+      ->check(kNumber)
       ->check(CLI::Range(1.0, 1000.0));
   command->add_option("--scale", render.scale, "The video is 640 x 480 times this")
       ->capture_default_str()
+      ->check(kWholeNumber)
       ->check(CLI::Range(1, 8));
+  command->add_option("--section", render.section,
+                      "Render this section alone (e.g. intro.plg), from scene time 0: no other section is\n"
+                      "needed, and the video is silent unless --music says where the sound starts");
+  CLI::Option* seconds = command->add_option("--seconds", render.seconds, "With --section: seconds of scene time to render")
+                             ->capture_default_str()
+                             ->check(kNumber)
+                             ->check(CLI::Range(0.0, 86400.0));
+  command->add_option("--music", render.music,
+                      "With --section: give the video the music of tarnu.mp3 from FROM seconds into it on")
+      ->check(kNumber)
+      ->check(CLI::Range(0.0, 86400.0));
   command->add_flag("--trace", render.trace,
                     "Print one line per timeline event: <frame> <music position> <event>, the event\n"
                     "being play, scene K, speed S, fade or end");
   command->add_flag("--hash", render.hash,
                     "Print one line per frame shown: <frame> <64-bit FNV-1a fingerprint of its pixels and\n"
                     "palette>, to compare two builds frame by frame");
+  return seconds;
 }
 
 void AddShot(CLI::App& app, cmd_ShotOptions& shot) {
   CLI::App* command = app.add_subcommand(
-      "shot", "Build one section as the show does and save the frame it shows at a given time.");
+      "shot", "Build one section as the show does and save the frame it shows at a given time,\n"
+              "or with --frames a numbered sequence of frames.");
   command->add_option("SECTION", shot.section, "Section of tarnu.plg, e.g. intro.plg")->required();
-  command->add_option("OUT", shot.output, "PNG file: the frame in the colours the display shows")->required();
+  command->add_option("OUT", shot.output,
+                      "PNG file: the frame in the colours the display shows; with --frames, a name with %d\n"
+                      "(or %03d) where the picture's number goes, e.g. shot_%03d.png")
+      ->required();
   command->add_option("--dir", shot.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
-  command->add_option("--time", shot.seconds, "Scene time of the saved frame, in seconds")
+  command->add_option("--time", shot.seconds, "Scene time of the (first) saved frame, in seconds")
       ->capture_default_str()
+      ->check(kNumber)
       ->check(CLI::Range(0.0, 86400.0));
   command->add_option("--fps", shot.fps, "Frames shown per second of scene time on the way there")
       ->capture_default_str()
+      ->check(kNumber)
       ->check(CLI::Range(1.0, 1000.0));
   command->add_option("--raw", shot.raw, "Also save the frame's intensities as a binary PGM");
+  command->add_option("--frames", shot.frames, "Save N frames, numbered from 1, --every seconds apart")
+      ->capture_default_str()
+      ->check(kWholeNumber)
+      ->check(CLI::Range(1, 100000));
+  command->add_option("--every", shot.every, "Seconds of scene time between the saved frames")
+      ->capture_default_str()
+      ->check(kNumber)
+      ->check(CLI::Range(0.0, 86400.0));
 }
 
 void AddProbe(CLI::App& app, cmd_ProbeOptions& probe) {
@@ -118,13 +172,17 @@ void AddProbe(CLI::App& app, cmd_ProbeOptions& probe) {
   command->add_option("SECTION", probe.section, "Section of tarnu.plg, e.g. intro.plg")->required();
   command->add_option("LABEL", probe.label, "Label of a value plug-in in that section")->required();
   command->add_option("--dir", probe.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
-  command->add_option("--times", probe.times, "Scene times in seconds, comma-separated (default 0)")->delimiter(',');
+  command->add_option("--times", probe.times, "Scene times in seconds, comma-separated (default 0)")
+      ->delimiter(',')
+      ->check(kNumber);
   command->add_option("--plot", probe.plot,
                       "Draw the value from --from to --to seconds of scene time, every --step seconds, as\n"
                       "a chart in this PNG file (axes with ticks, the curve, LABEL and SECTION as its title)");
-  command->add_option("--from", probe.from, "Plot: first scene time, seconds (required with --plot)");
-  command->add_option("--to", probe.to, "Plot: last scene time, seconds, above --from (required with --plot)");
-  command->add_option("--step", probe.step, "Plot: seconds between samples (default (TO - FROM) / 1000)");
+  command->add_option("--from", probe.from, "Plot: first scene time, seconds (required with --plot)")->check(kNumber);
+  command->add_option("--to", probe.to, "Plot: last scene time, seconds, above --from (required with --plot)")
+      ->check(kNumber);
+  command->add_option("--step", probe.step, "Plot: seconds between samples (default (TO - FROM) / 1000)")
+      ->check(kNumber);
   command->add_option("--size", probe.size, "Plot: the chart's size in pixels, WxH (default 800x400)");
 }
 
@@ -134,8 +192,34 @@ void AddBench(CLI::App& app, cmd_BenchOptions& bench) {
   command->add_option("--dir", bench.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
   command->add_option("--frames", bench.frames, "Frames rendered per section")
       ->capture_default_str()
+      ->check(kWholeNumber)
       ->check(CLI::Range(1, 1000000));
   command->add_flag("--json", bench.json, "Print the results as JSON");
+}
+
+void AddCheck(CLI::App& app, chk_Options& check) {
+  CLI::App* command = app.add_subcommand(
+      "check", "Read the script as the compiler does, and the archive, and report mistakes at their lines:\n"
+               "tarnu.plg:LINE: error|warning: section 'S', label 'L': message. Errors stop the show\n"
+               "(status 1); warnings are what the engine reads otherwise than written (status 0).");
+  command->add_option("SECTION", check.sections, "Sections to check (default: the eleven of the show)");
+  command->add_option("--dir", check.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
+  command->add_flag("--strict", check.strict, "Warnings give status 1 too");
+}
+
+// One line for a usage mistake. CLI11 says "Could not convert: --time = 1s" where a number was not
+// one; the line says what the validators say.
+int UsageError(const CLI::ParseError& error) {
+  std::string message = error.what();
+  constexpr std::string_view kNotConverted = "Could not convert: ";
+  if (message.starts_with(kNotConverted)) {
+    size_t equals = message.find(" = ");
+    if (equals != std::string::npos)
+      message = message.substr(kNotConverted.size(), equals - kNotConverted.size()) + ": '" +
+                message.substr(equals + 3) + "' is not a number";
+  }
+  std::fprintf(stderr, "tarnu: %s; see tarnu --help\n", message.c_str());
+  return kUsageStatus;
 }
 
 struct ArchiveOptions {
@@ -202,6 +286,7 @@ int main(int argc, char** argv) {
                "Escape or closing the window ends it. Without a display use 'tarnu render'.",
                "tarnu"};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", "tarnu " TARNU_VERSION, "Print the program's version and end");
 
   cmd_PlayOptions play;
   std::string scene, loop;
@@ -210,7 +295,7 @@ int main(int argc, char** argv) {
       "play", "Play the show in a window with sound (the default command). Escape or closing the window ends it.");
   AddPlayOptions(*playCommand, play, scene, loop);
   cmd_RenderOptions render;
-  AddRender(app, render);
+  CLI::Option* renderSeconds = AddRender(app, render);
   cmd_ShotOptions shot;
   AddShot(app, shot);
   cmd_ProbeOptions probe;
@@ -218,6 +303,8 @@ int main(int argc, char** argv) {
 
   cmd_BenchOptions bench;
   AddBench(app, bench);
+  chk_Options check;
+  AddCheck(app, check);
 
   ArchiveOptions archive;
   AddArchiveTools(app, archive);
@@ -233,14 +320,22 @@ int main(int argc, char** argv) {
     RefusePlayOptionsBefore(app, playCommand, topLevelPlayOptions);
     play.player.scene = ply_SceneKey(scene);
     play.player.loop = ply_SceneKey(loop);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    return UsageError(error);
   }
-  if (app.got_subcommand("probe")) {
-    if (std::string problem = cmd_ProbeUsage(probe); !problem.empty()) {
-      std::fprintf(stderr, "tarnu probe: %s\n", problem.c_str());
-      return 2;
-    }
+  std::string problem;
+  if (app.got_subcommand("probe")) problem = cmd_ProbeUsage(probe);
+  if (app.got_subcommand("shot")) problem = cmd_ShotUsage(shot);
+  if (app.got_subcommand("render")) problem = cmd_RenderUsage(render, renderSeconds->count() > 0);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tarnu %s: %s\n", app.get_subcommands().front()->get_name().c_str(), problem.c_str());
+    return kUsageStatus;
   }
   plg_SetTypes(reg_Types());
   try {
@@ -257,6 +352,7 @@ int main(int argc, char** argv) {
     if (app.got_subcommand("render")) return cmd_Render(render);
     if (app.got_subcommand("shot")) return cmd_Shot(shot);
     if (app.got_subcommand("probe")) return cmd_Probe(probe);
+    if (app.got_subcommand("check")) return cmd_Check(check);
     return cmd_Play(play);
   } catch (const FatalError& error) {
     return ftl_Report(error);

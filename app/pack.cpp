@@ -56,24 +56,19 @@ bool StaysInside(const std::string& name) {
   return true;
 }
 
-struct Listed {
-  std::string name;
-  uint32_t offset;
-  uint64_t size;
-};
+}  // namespace
 
-// The directory with each entry's size, which the archive does not record: an entry's data runs to
-// the nearest offset beyond its own (the end of the file after the last), or to the next entry's
-// offset where that is its own: an empty entry followed by another at the same place, as packing
-// an empty file gives.
-std::vector<Listed> ReadListing(const std::string& archive) {
+// An entry's data runs to the nearest offset beyond its own, or to the next entry's offset where
+// that is its own: an empty entry followed by another at the same place, as packing an empty file
+// gives.
+std::vector<pack_Entry> pack_Listing(const std::string& archive) {
   dat_InitFileSystem(archive.c_str(), true);
   const std::vector<dat_Entry>& directory = dat_Directory();
   std::vector<uint32_t> starts;
   for (const dat_Entry& entry : directory) starts.push_back(entry.offset);
   std::sort(starts.begin(), starts.end());
   uint64_t end = fs::file_size(archive);
-  std::vector<Listed> listing;
+  std::vector<pack_Entry> listing;
   for (size_t i = 0; i < directory.size(); i++) {
     uint32_t offset = directory[i].offset;
     auto beyond = std::upper_bound(starts.begin(), starts.end(), offset);
@@ -83,8 +78,6 @@ std::vector<Listed> ReadListing(const std::string& archive) {
   }
   return listing;
 }
-
-}  // namespace
 
 int pack_Create(const std::string& sourceDir, const std::string& archive) {
   fs::path base(sourceDir);
@@ -125,17 +118,17 @@ int pack_Create(const std::string& sourceDir, const std::string& archive) {
 
 int pack_List(const std::string& archive) {
   std::printf("%-20s %10s %10s\n", "name", "offset", "size");
-  for (const Listed& entry : ReadListing(archive))
+  for (const pack_Entry& entry : pack_Listing(archive))
     std::printf("%-20s %10u %10llu\n", entry.name.c_str(), entry.offset, static_cast<unsigned long long>(entry.size));
   return 0;
 }
 
 int pack_Extract(const std::string& archive, const std::string& targetDir) {
-  std::vector<Listed> listing = ReadListing(archive);
-  for (const Listed& entry : listing)
+  std::vector<pack_Entry> listing = pack_Listing(archive);
+  for (const pack_Entry& entry : listing)
     if (!StaysInside(entry.name)) return Refuse("name '" + entry.name + "' would leave '" + targetDir + "'");
   std::ifstream in(archive, std::ios::binary);
-  for (const Listed& entry : listing) {
+  for (const pack_Entry& entry : listing) {
     fs::path target = fs::path(targetDir) / entry.name;
     std::error_code error;
     fs::create_directories(target.parent_path(), error);

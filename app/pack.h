@@ -7,7 +7,20 @@
 // with one line and status 1.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// An entry of an archive with its size, which the archive does not record: its data runs to the
+// nearest offset beyond its own (the end of the file after the last).
+struct pack_Entry {
+  std::string name;
+  uint32_t offset;
+  uint64_t size;
+};
+// Opens the archive as the show's archive (dat_InitFileSystem, quietly: a missing or broken archive
+// is its build error) and lists its entries in directory order.
+std::vector<pack_Entry> pack_Listing(const std::string& archive);
 
 int pack_Create(const std::string& sourceDir, const std::string& archive);
 int pack_List(const std::string& archive);

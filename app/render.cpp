@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "app/command.h"
 #include "app/show.h"
+#include "core/plugin.h"
+#include "core/script.h"
+#include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/music.h"
@@ -34,9 +38,23 @@ class IgnoreBrokenPipes {
   struct sigaction previous_ {};
 };
 
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// "18270 frames, 304.5 s of show, rendered in 12.3 s".
+std::string Summary(const cmd_RenderOptions& options, int64_t frames, double wallSeconds) {
+  char line[160];
+  std::string what = options.section.empty() ? "show" : "section '" + options.section + "'";
+  std::snprintf(line, sizeof line, "%lld frames, %.1f s of %s, rendered in %.1f s", static_cast<long long>(frames),
+                double(frames) / options.fps, what.c_str(), wallSeconds);
+  return line;
+}
+
 // What a render with a video output needs besides the show: the encoder, where its files go, and
 // what the progress line shows. Until Finish succeeds, its files are removed when it goes away
-// (a failure, or a show error unwinding through the render).
+// (a failure, or a show error unwinding through the render). The whole show's video has the music
+// from the moment the show starts it; a section's has it from options.music on, or none.
 class VideoRender {
  public:
   VideoRender(const cmd_RenderOptions& options, std::string output) : options_(options), output_(std::move(output)) {
@@ -44,7 +62,8 @@ class VideoRender {
     std::string hidden = "." + out.filename().string();
     video_ = (out.parent_path() / (hidden + ".video.part")).string();
     part_ = (out.parent_path() / (hidden + ".part")).string();
-    estimate_ = int64_t(kShowSeconds * options.fps) + 1;
+    estimate_ = int64_t((options.section.empty() ? kShowSeconds : options.seconds) * options.fps) + 1;
+    music_ = options.section.empty() || !std::isnan(options.music);
     interactive_ = isatty(STDERR_FILENO);
     started_ = std::chrono::steady_clock::now();
   }
@@ -57,7 +76,7 @@ class VideoRender {
   // Starts the encoder; a failure ends the command.
   void Start() {
     if (!vid_HaveEncoder()) Fail("ffmpeg is not installed (Debian package ffmpeg)");
-    if (access(mzx_MusicFile, R_OK) != 0) Fail("can't read the music 'tarnu.mp3'");
+    if (music_ && access(mzx_MusicFile, R_OK) != 0) Fail("can't read the music 'tarnu.mp3'");
     if (FILE* probe = std::fopen(part_.c_str(), "wb")) std::fclose(probe);
     else Fail("can't write '" + output_ + "'");
     std::string error;
@@ -80,15 +99,16 @@ class VideoRender {
   void Finish(int64_t frames) {
     std::string error;
     if (!encoder_->Finish(error)) Fail(error);
-    if (!vid_Mux(video_, mzx_MusicFile, playMs_, part_, error)) Fail(error);
+    double from = options_.section.empty() ? 0 : options_.music;
+    if (!music_) std::filesystem::rename(video_, part_);
+    else if (!vid_Mux(video_, mzx_MusicFile, playMs_, part_, error, from)) Fail(error);
     std::filesystem::remove(video_);
     std::error_code renamed;
     std::filesystem::rename(part_, output_, renamed);
     if (renamed) Fail("can't write '" + output_ + "'");
     finished_ = true;
     if (interactive_) std::fprintf(stderr, "\n");
-    std::fprintf(stderr, "tarnu: wrote %s: %lld frames, %.1f s of show, rendered in %.1f s\n", output_.c_str(),
-                 static_cast<long long>(frames), double(frames) / options_.fps, Elapsed());
+    std::fprintf(stderr, "tarnu: wrote %s: %s\n", output_.c_str(), Summary(options_, frames, Since(started_)).c_str());
   }
 
  private:
@@ -100,15 +120,11 @@ class VideoRender {
     std::filesystem::remove(part_, ignored);
   }
 
-  double Elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  }
-
   void PrintProgress(int64_t frames) const {
     constexpr int kBar = 30;
     double done = std::min(1.0, double(frames) / double(estimate_));
     int filled = int(done * kBar);
-    double left = done > 0 ? Elapsed() * (1 - done) / done : 0;
+    double left = done > 0 ? Since(started_) * (1 - done) / done : 0;
     std::fprintf(stderr, "\r[%.*s%.*s] %3.0f%% frame %lld scene %c speed %g, %.0f s left   ", filled,
                  "##############################", kBar - filled, "..............................", done * 100,
                  static_cast<long long>(frames), scene_, double(speed_), left);
@@ -125,6 +141,7 @@ class VideoRender {
   std::unique_ptr<VideoEncoder> encoder_;
   int64_t estimate_ = 0;
   bool interactive_ = false;
+  bool music_ = true;
   bool finished_ = false;
   std::chrono::steady_clock::time_point started_;
   double playMs_ = 0;
@@ -141,12 +158,37 @@ void PrintFingerprint(int64_t frame, const rec_Frame& shown) {
               static_cast<unsigned long long>(rec_Fingerprint(shown)));
 }
 
+// The section alone, from scene time 0: frame k shows scene time k / fps, as tarnu shot's frames do.
+int64_t RenderSection(const cmd_RenderOptions& options, FrameRecorder& console, VideoRender* video) {
+  dat_InitFileSystem(dat_ArchiveFile, true);
+  ent_Scene scene = ent_BuildSection(options.section);
+  auto frames = static_cast<int64_t>(std::llround(options.seconds * options.fps));
+  for (int64_t k = 0; k < frames; k++) {
+    tim_SetVirtual(double(k) * 1000.0 / options.fps);
+    scene.root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+    if (console.presented() == 0) throw cmd_Failure("section '" + options.section + "' showed no frame");
+    if (options.hash) PrintFingerprint(k, console.last());
+    if (video) video->FrameShown(console.last(), k + 1);
+  }
+  return frames;
+}
+
 }  // namespace
+
+std::string cmd_RenderUsage(const cmd_RenderOptions& options, bool secondsGiven) {
+  if (options.section.empty()) {
+    if (secondsGiven || !std::isnan(options.music)) return "--seconds and --music go with --section";
+    return "";
+  }
+  if (options.trace) return "--trace follows the running order of the whole show, not a section";
+  return "";
+}
 
 int cmd_Render(const cmd_RenderOptions& options) {
   std::string output = cmd_FromHere(options.output);
   cmd_EnterDirectory(options.dir);
   cmd_StartVirtualClock();
+  auto started = std::chrono::steady_clock::now();
   IgnoreBrokenPipes guard;
   std::unique_ptr<VideoRender> video;
   if (!output.empty()) {
@@ -154,19 +196,28 @@ int cmd_Render(const cmd_RenderOptions& options) {
     video->Start();
   }
   FrameRecorder console;
-  cmd_Console installed(video || options.hash ? &console : nullptr);
   int64_t shown = 0;
-  ent_Hooks hooks;
-  hooks.frameShown = [&] {
-    if (options.hash) PrintFingerprint(shown, console.last());
-    tim_SetVirtual(double(++shown) * 1000.0 / options.fps);
-    if (video) video->FrameShown(console.last(), shown);
-  };
-  hooks.event = [&](int64_t frame, int32_t position, const tml_Event& event) {
-    if (options.trace) PrintTraceLine(frame, position, event);
-    if (video) video->Event(event);
-  };
-  int status = ent_Show(hooks);
+  int status = 0;
+  if (!options.section.empty()) {
+    cmd_Console installed(&console);
+    shown = RenderSection(options, console, video.get());
+  } else {
+    cmd_Console installed(video || options.hash ? &console : nullptr);
+    ent_Hooks hooks;
+    hooks.frameShown = [&] {
+      if (options.hash) PrintFingerprint(shown, console.last());
+      tim_SetVirtual(double(++shown) * 1000.0 / options.fps);
+      if (video) video->FrameShown(console.last(), shown);
+    };
+    hooks.event = [&](int64_t frame, int32_t position, const tml_Event& event) {
+      if (options.trace) PrintTraceLine(frame, position, event);
+      if (video) video->Event(event);
+    };
+    status = ent_Show(hooks);
+  }
+  std::fflush(stdout);  // the trace and the fingerprints come before the last line
   if (video) video->Finish(shown);
+  else std::fprintf(stderr, "tarnu: %s\n", Summary(options, shown, Since(started)).c_str());
   return status;
 }
+

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "core/factory.h"
 #include "platform/fatal.h"
@@ -27,6 +29,7 @@ constexpr int kMaxNesting = 200;        // parser nesting (prefixes, parentheses
 struct Lexer {
   std::string_view text;
   size_t at = 0;
+  size_t start = 0;  // where the current token begins
   Token token = Token::End;
   float number = 0;
   std::string identifier;
@@ -82,6 +85,7 @@ struct Lexer {
 
   void Next() {
     while (Peek() == ' ') at++;
+    start = at;
     char c = Peek();
     if (c == '\0') {
       token = Token::End;
@@ -248,18 +252,31 @@ class cBinary : public cExpression {
 
 // ---- Parser -----------------------------------------------------------------------------------
 
+// A malformed expression: the message of the build error and where the parser stood.
+struct SyntaxError {
+  std::string message;
+  size_t at;
+};
+
+// Turns an identifier met at a position of the text into its leaf.
+using Resolve = std::function<Node(const std::string& label, size_t at)>;
+
 class Parser {
  public:
-  Parser(Definition& owner, std::string_view text) : owner_(owner) { lexer_.text = text; }
+  Parser(std::string_view text, Resolve resolve) : resolve_(std::move(resolve)) { lexer_.text = text; }
 
+  // Raises SyntaxError for a malformed expression.
   Node ParseAll() {
     lexer_.Next();
     return ParseLevel(1).node;
   }
+  const Lexer& lexer() const { return lexer_; }
 
  private:
-  [[noreturn]] static void StrangeSyntax() { plg_BuildError("strange syntax"); }
-  [[noreturn]] static void TooDeep() { plg_BuildError("expression nests deeper than %d", kMaxNesting); }
+  [[noreturn]] void StrangeSyntax() const { throw SyntaxError{"strange syntax", lexer_.start}; }
+  [[noreturn]] void TooDeep() const {
+    throw SyntaxError{"expression nests deeper than " + std::to_string(kMaxNesting), lexer_.start};
+  }
 
   // A subtree and its height: how many nodes deep its evaluation recurses. Parsing a long chain
   // such as 1+1+1 loops, but evaluating it recurses once per operator, so the height is bounded
@@ -268,7 +285,7 @@ class Parser {
     Node node;
     int height;
   };
-  static int Above(int height) {
+  int Above(int height) const {
     if (height >= kMaxNesting) TooDeep();
     return height + 1;
   }
@@ -307,8 +324,7 @@ class Parser {
         return leaf;
       }
       case Token::Identifier: {
-        std::string label = lexer_.identifier;
-        Parsed leaf{std::make_unique<cIdentifier>(plg_Get(owner_.section, label), label), 1};
+        Parsed leaf{resolve_(lexer_.identifier, lexer_.start), 1};
         lexer_.Next();
         return leaf;
       }
@@ -324,7 +340,7 @@ class Parser {
     }
   }
 
-  Definition& owner_;
+  Resolve resolve_;
   Lexer lexer_;
   int depth_ = 0;
 };
@@ -333,5 +349,35 @@ class Parser {
 
 Calculator::Calculator(Definition& owner, std::string_view text) {
   definition = &owner;
-  root_ = Parser(owner, text.substr(text.starts_with('[') ? 1 : 0)).ParseAll();
+  // Labels are built (or shared) as they are met, so a ':'-bound label gets a plug-in of its own.
+  Resolve build = [&owner](const std::string& label, size_t) -> Node {
+    return std::make_unique<cIdentifier>(plg_Get(owner.section, label), label);
+  };
+  try {
+    root_ = Parser(text.substr(text.starts_with('[') ? 1 : 0), build).ParseAll();
+  } catch (const SyntaxError& error) {
+    plg_BuildError("%s", error.message.c_str());
+  }
+}
+
+plg_ExpressionScan plg_ScanExpression(std::string_view text) {
+  plg_ExpressionScan scan;
+  Resolve note = [&scan](const std::string& label, size_t at) -> Node {
+    scan.labels.push_back({label, at});
+    return std::make_unique<cConst>(0.f);
+  };
+  Parser parser(text, note);
+  size_t close = text.find(']');
+  scan.closed = close != std::string_view::npos;
+  try {
+    parser.ParseAll();
+    scan.stoppedAt = parser.lexer().start;
+    scan.complete = parser.lexer().token == Token::End;
+  } catch (const SyntaxError& error) {
+    scan.error = error.message;
+    scan.errorAt = error.at;
+    scan.stoppedAt = error.at;
+    scan.complete = false;
+  }
+  return scan;
 }

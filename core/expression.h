@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/plugin.h"
 
@@ -25,6 +26,22 @@ class cExpression {
   // The tree in prefix form, e.g. "(+ 2 (* 3 4))"; identifiers print as "@label".
   virtual std::string Dump() const = 0;
 };
+
+// What parsing an expression finds, without building anything: for tools that point into the script
+// (tarnu check). Offsets count from the first character of the text given, the one after the "[".
+struct plg_ExpressionScan {
+  struct Label {
+    std::string name;
+    size_t at;
+  };
+  std::string error;          // "strange syntax" or the nesting message; empty when it parses
+  size_t errorAt = 0;         // where the token it could not go on with begins
+  size_t stoppedAt = 0;       // where parsing stopped: the "]" or the end of the text when all was read
+  bool complete = true;       // false when parsing stopped before the "]" (the rest is ignored)
+  bool closed = false;        // a "]" ends the expression; without one it runs to the end of the value
+  std::vector<Label> labels;  // the identifiers, in the order they are met
+};
+plg_ExpressionScan plg_ScanExpression(std::string_view text);
 
 class Calculator : public Value {
  public:

@@ -36,15 +36,19 @@ bool ReadLine(std::FILE* file, std::string& line) {
 }
 
 // The lines of the file as the compiler reads them, with the number (from 1) of the physical line
-// each piece comes from, for messages that point at the script.
+// each piece comes from and the column (from 0) where it begins, for messages that point at the
+// script.
 struct NumberedLines {
   std::FILE* file;
-  int32_t next = 1;  // the physical line the next piece belongs to
+  int32_t next = 1;    // the physical line the next piece belongs to
+  int32_t column = 0;  // where the next piece begins in it
 
-  bool Read(std::string& line, int32_t& number) {
+  bool Read(std::string& line, int32_t& number, int32_t& at) {
     if (!ReadLine(file, line)) return false;
     number = next;
-    if (line.ends_with('\n')) next++;
+    at = column;
+    column += int32_t(line.size());
+    if (line.ends_with('\n')) next++, column = 0;
     return true;
   }
 };
@@ -58,16 +62,39 @@ void StripEnd(std::string& line) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::vector<std::string_view> SplitWords(std::string_view text) {
-  std::vector<std::string_view> words;
+std::vector<plg_Word> SplitWords(std::string_view text) {
+  std::vector<plg_Word> words;
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && IsBlank(text[i])) i++;
     size_t start = i;
     while (i < text.size() && !IsBlank(text[i])) i++;
-    if (i > start) words.push_back(text.substr(start, i - start));
+    if (i > start) words.push_back({start, i - start});
   }
   return words;
+}
+
+// statement -> label mark type '(' parameters ')' ';'
+// One pass replaces with spaces the first ':' or '=' (the binding mark), every line feed and ';',
+// and the first '('; then the last ')'. Every replacement keeps the text's length.
+std::string MarkStatement(std::string_view statement, int32_t& binding) {
+  std::string text(statement);
+  bool markSeen = false, parenSeen = false;
+  binding = 0;
+  for (char& c : text) {
+    if (!markSeen && (c == ':' || c == '=')) {
+      binding = c == ':' ? 1 : 2;
+      markSeen = true;
+      c = ' ';
+    } else if (c == '\n' || c == ';') {
+      c = ' ';
+    } else if (!parenSeen && c == '(') {
+      parenSeen = true;
+      c = ' ';
+    }
+  }
+  if (size_t close = text.rfind(')'); close != std::string::npos) text[close] = ' ';
+  return text;
 }
 
 // '<name>' includes the section named by the text after the '<' less the line's last two
@@ -80,45 +107,86 @@ std::string IncludedName(const std::string& line) {
 // or -1 at the end of the file.
 long FindSection(NumberedLines& lines, std::string_view name) {
   std::string line;
-  int32_t number = 0;
-  while (lines.Read(line, number))
+  int32_t number = 0, column = 0;
+  while (lines.Read(line, number, column))
     if (std::string_view(line).starts_with(name)) return number;
   return -1;
 }
 
+// Tells the listener, if there is one, of a unit and starts the next.
+void Tell(plg_Listener* listener, plg_Unit& unit, plg_Unit::Kind kind, const Definition* made = nullptr) {
+  unit.kind = kind;
+  if (listener) listener->Read(unit, made);
+  unit.text.clear();
+  unit.lines.clear();
+}
+
+void Append(plg_Unit& unit, std::string line, int32_t number, int32_t column) {
+  unit.lines.push_back({number, column, unit.text.size(), line});
+  unit.text += line;
+}
+
+// Every Enter of the listener gets its Leave, whichever way the section's compilation ends.
+struct ListenedSection {
+  plg_Listener* listener;
+  ListenedSection(plg_Listener* to, std::string_view name, long header) : listener(to) {
+    if (listener) listener->Enter(name, int32_t(header));
+  }
+  ~ListenedSection() {
+    if (listener) listener->Leave();
+  }
+  ListenedSection(const ListenedSection&) = delete;
+  ListenedSection& operator=(const ListenedSection&) = delete;
+};
+
 // Compiles one section. open holds the header lines of the sections being compiled around this
 // one, to refuse an include that would compile one of them again inside itself.
 std::unique_ptr<Definition> CompileSection(std::string_view name, std::unique_ptr<Definition> list,
-                                           const char* scriptPath, std::vector<long>& open) {
+                                           const char* scriptPath, std::vector<long>& open,
+                                           plg_Listener* listener) {
   std::FILE* opened = std::fopen(scriptPath, "r");
   if (!opened) plg_BuildError("plg_Compile(): can't open script '%s'", scriptPath);
   ScriptFile script{opened};
 
   NumberedLines lines{script.file};
   long header = FindSection(lines, name);
+  ListenedSection listened(listener, name, header);
   if (header < 0) return list;
   if (std::find(open.begin(), open.end(), header) != open.end())
     plg_BuildError("plg_Compile(): section '%.*s' includes itself", int(name.size()), name.data());
   open.push_back(header);
 
-  std::string statement, line;
-  int32_t number = 0, first = 0;
-  while (lines.Read(line, number)) {
+  plg_Unit unit, comment;
+  std::string line;
+  int32_t number = 0, column = 0;
+  bool ended = false;
+  while (lines.Read(line, number, column)) {
     StripEnd(line);
-    if (line.empty() || line[0] == '#') continue;
-    if (statement.empty()) first = number;
-    statement += line;
-    if (statement[0] == '}') break;
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      Append(comment, line, number, column);
+      Tell(listener, comment, plg_Unit::Comment);
+      continue;
+    }
+    Append(unit, line, number, column);
+    const std::string& statement = unit.text;
+    if (statement[0] == '}') {
+      Tell(listener, unit, plg_Unit::End);
+      ended = true;
+      break;
+    }
     if (statement[0] == '<') {
-      list = CompileSection(IncludedName(statement), std::move(list), scriptPath, open);
-      statement.clear();
+      std::string included = IncludedName(statement);
+      Tell(listener, unit, plg_Unit::Include);
+      list = CompileSection(included, std::move(list), scriptPath, open, listener);
     } else if (statement.find(';') != std::string::npos) {
       list = plg_ParseStatement(statement, std::move(list));
-      list->line = first;
+      list->line = unit.lines.front().number;
       list->script = scriptPath;
-      statement.clear();
+      Tell(listener, unit, plg_Unit::Statement, list.get());
     }
   }
+  if (!ended && !unit.text.empty()) Tell(listener, unit, plg_Unit::Unfinished);
   open.pop_back();
   return list;
 }
@@ -126,41 +194,30 @@ std::unique_ptr<Definition> CompileSection(std::string_view name, std::unique_pt
 }  // namespace
 
 std::unique_ptr<Definition> plg_Compile(std::string_view section, std::unique_ptr<Definition> list,
-                                        const char* scriptPath) {
+                                        const char* scriptPath, plg_Listener* listener) {
   std::vector<long> open;
-  return CompileSection(section, std::move(list), scriptPath, open);
+  return CompileSection(section, std::move(list), scriptPath, open, listener);
 }
 
-// statement -> label mark type '(' parameters ')' ';'
-// One pass replaces with spaces the first ':' or '=' (the binding mark), every line feed and ';',
-// and the first '('; then the last ')'. The first three words are label, type and parameters.
+std::vector<plg_Word> plg_StatementWords(std::string_view statement) {
+  int32_t binding = 0;
+  return SplitWords(MarkStatement(statement, binding));
+}
+
+// The first three words of the marked statement are label, type and parameters.
 std::unique_ptr<Definition> plg_ParseStatement(std::string_view statement, std::unique_ptr<Definition> list) {
   auto definition = std::make_unique<Definition>();
-  std::string text(statement);
-  bool markSeen = false, parenSeen = false;
-  for (char& c : text) {
-    if (!markSeen && (c == ':' || c == '=')) {
-      definition->binding = c == ':' ? 1 : 2;
-      markSeen = true;
-      c = ' ';
-    } else if (c == '\n' || c == ';') {
-      c = ' ';
-    } else if (!parenSeen && c == '(') {
-      parenSeen = true;
-      c = ' ';
-    }
-  }
-  if (size_t close = text.rfind(')'); close != std::string::npos) text[close] = ' ';
-
-  std::vector<std::string_view> words = SplitWords(text);
-  if (words.size() > 0) definition->label = words[0];
-  if (words.size() > 1) definition->type = words[1];
+  std::string text = MarkStatement(statement, definition->binding);
+  std::vector<plg_Word> words = SplitWords(text);
+  auto word = [&text](const plg_Word& at) { return std::string_view(text).substr(at.at, at.size); };
+  if (words.size() > 0) definition->label = word(words[0]);
+  if (words.size() > 1) definition->type = word(words[1]);
   definition->params = " ";
   if (words.size() > 2) {
-    definition->params += words[2];
+    definition->params += word(words[2]);
     std::replace(definition->params.begin(), definition->params.end(), ',', ' ');
   }
-  for (size_t i = 3; i < words.size(); i++) definition->ignored += (i > 3 ? " " : "") + std::string(words[i]);
+  for (size_t i = 3; i < words.size(); i++) definition->ignored += (i > 3 ? " " : "") + std::string(word(words[i]));
   definition->next = std::move(list);
   return definition;
 }

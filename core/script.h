@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class PlugIn;
 
@@ -38,11 +39,48 @@ struct Definition {
   Definition& operator=(const Definition&) = delete;
 };
 
+// What the compiler makes of the lines of a section body, for tools that point into the script
+// (tarnu check). A unit is one statement, include, comment line or end line, or the unfinished text
+// the end of the file cuts off; it lists the pieces of the file it was collected from.
+struct plg_SourceLine {
+  int32_t number = 0;  // the physical line, from 1
+  int32_t column = 0;  // where the piece begins in it, from 0 (lines are read 255 characters at a time)
+  size_t offset = 0;   // where the piece begins in the unit's text
+  std::string text;    // the piece as the compiler keeps it: its end stripped
+};
+
+struct plg_Unit {
+  enum Kind : uint8_t { Statement, Include, Comment, End, Unfinished };
+  Kind kind = Statement;
+  std::string text;                   // the pieces' texts one after the other
+  std::vector<plg_SourceLine> lines;  // the pieces, in order
+};
+
+class plg_Listener {
+ public:
+  virtual ~plg_Listener() = default;
+  // A section is looked for: header is the line its body follows, or -1 when no line begins with name.
+  virtual void Enter(std::string_view name, int32_t header) = 0;
+  // One unit of its body, in file order; made is the definition a statement became, else null.
+  virtual void Read(const plg_Unit& unit, const Definition* made) = 0;
+  // The section (found or not) is done; every Enter has its Leave, includes nest inside.
+  virtual void Leave() = 0;
+};
+
 // Compiles the named section in front of list and returns the new first record (list itself when
 // the section is missing or empty). Sections are found by prefix: the first line of the file that
-// begins with name. scriptPath is the script file; the show reads plg_ScriptFile.
+// begins with name. scriptPath is the script file; the show reads plg_ScriptFile. A listener, when
+// given, is told of every section, unit and definition as the compiler meets them.
 std::unique_ptr<Definition> plg_Compile(std::string_view section, std::unique_ptr<Definition> list,
-                                        const char* scriptPath = plg_ScriptFile);
+                                        const char* scriptPath = plg_ScriptFile, plg_Listener* listener = nullptr);
+
+// A word of a statement as the compiler splits it: where it begins in the statement text, its length.
+struct plg_Word {
+  size_t at;
+  size_t size;
+};
+// The words of a statement text: label, type, the parameter list, then words nothing reads.
+std::vector<plg_Word> plg_StatementWords(std::string_view statement);
 
 // Parses one statement text into a new record in front of list and returns it.
 std::unique_ptr<Definition> plg_ParseStatement(std::string_view statement, std::unique_ptr<Definition> list);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -65,41 +66,26 @@ std::optional<mzx_Error> DecodeAll(mpg123_handle* handle, mp3_Sound& sound) {
   return std::nullopt;
 }
 
-uint32_t Big32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-// The first byte after an ID3v2 tag at the start (ID3v2.4 section 3.1: a 10-byte header whose
-// size is a 28-bit "syncsafe" number, and a 10-byte footer when flag 0x10 is set), or 0.
-size_t AfterId3(const std::vector<uint8_t>& head) {
-  if (head.size() < 10 || std::memcmp(head.data(), "ID3", 3) != 0) return 0;
-  size_t size = size_t(head[6] & 0x7f) << 21 | size_t(head[7] & 0x7f) << 14 | size_t(head[8] & 0x7f) << 7 | (head[9] & 0x7f);
-  return 10 + size + ((head[5] & 0x10) ? 10 : 0);
-}
-
 }  // namespace
 
 bool mp3_InfoFramePlausible(const char* path) {
-  constexpr size_t kHead = 65536;         // an ID3 tag and the first frame fit in most files' first 64 KiB
-  constexpr size_t kSyncSearch = 4096;    // bytes after the tag searched for the first frame
-  constexpr size_t kTagSearch = 64;       // the header follows the frame's 4 bytes and side information
-  constexpr uint64_t kSmallestFrame = 24; // bytes: no MPEG audio frame is shorter
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return true;
-  std::vector<uint8_t> head(kHead);
-  head.resize(std::fread(head.data(), 1, head.size(), file));
-  std::fseek(file, 0, SEEK_END);
-  long length = std::ftell(file);
-  std::fclose(file);
-  size_t at = AfterId3(head);
-  for (size_t end = std::min(head.size(), at + kSyncSearch); at + 1 < end; at++)
-    if (head[at] == 0xff && (head[at + 1] & 0xe0) == 0xe0) break;  // a frame sync
-  for (size_t tag = at; tag + 16 <= std::min(head.size(), at + kTagSearch); tag++) {
-    if (std::memcmp(&head[tag], "Xing", 4) != 0 && std::memcmp(&head[tag], "Info", 4) != 0) continue;
-    if (!(Big32(&head[tag + 4]) & 1)) return true;  // no frame count
-    return uint64_t(Big32(&head[tag + 8])) <= uint64_t(std::max(length, 0L)) / kSmallestFrame + 1;
-  }
-  return true;
+  constexpr int64_t kSmallestFrame = 24;  // bytes: no MPEG audio frame is shorter
+  std::error_code error;
+  auto length = std::filesystem::file_size(path, error);
+  if (error) return true;
+  // libmpg123 reads the header itself, from whichever early frame it syncs on; its gapless
+  // handling is what stalls on a damaged count, so the probe runs without it.
+  int result = MPG123_OK;
+  Decoder handle(mpg123_new(nullptr, &result));
+  if (!handle || RestrictOutput(handle.get()) != MPG123_OK ||
+      mpg123_param(handle.get(), MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
+      mpg123_open(handle.get(), path) != MPG123_OK)
+    return true;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) return true;
+  int64_t frames = mpg123_framelength(handle.get());
+  return frames <= int64_t(length) / kSmallestFrame + 1;
 }
 
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {

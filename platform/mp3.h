@@ -22,10 +22,10 @@ using mp3_Sound = std::vector<uint8_t>;
 // Decodes a whole MP3 file into sound; the error carries mpg123's code and "Can't play the file".
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound);
 
-// Whether the Xing/Info header of the file's first frame, if it has one, gives a frame count the
-// file could hold. Encoders write the count for gapless playback, and libmpg123 trusts it: a
-// damaged one (billions of frames in a few hundred bytes) makes it search for half a minute, so
-// mp3_Decode ignores such a header.
+// Whether the frame count libmpg123 finds in the file's Xing/Info header (or estimates without
+// one) is one the file could hold. Encoders write the count for gapless playback, and libmpg123
+// trusts it: a damaged one (billions of frames in a few hundred bytes) makes it search for half a
+// minute, so mp3_Decode ignores such a header.
 bool mp3_InfoFramePlausible(const char* path);
 
 // Fills one buffer of the audio device with the sound from byte `played` on, silence after its

@@ -112,16 +112,18 @@ bool VideoEncoder::Finish(std::string& error) {
 }
 
 bool vid_Mux(const std::string& video, const std::string& music, double delayMs, const std::string& out,
-             std::string& error) {
-  char delay[64];
+             std::string& error, double fromSeconds) {
+  char delay[64], from[32];
   // The music starts where it started in the show and is followed by silence, so that music
   // shorter than the show still gives a sound track as long as the picture; -shortest then ends
   // the file with the picture.
   std::snprintf(delay, sizeof delay, "adelay=delays=%.0f:all=1,apad", delayMs);
-  pid_t process = Spawn({kEncoder, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video, "-i", music,
-                         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", delay, "-c:a", "aac", "-b:a", "192k",
-                         "-shortest", "-movflags", "+faststart", "-f", "mp4", out},
-                        -1, -1);
+  std::snprintf(from, sizeof from, "%.3f", fromSeconds);
+  std::vector<std::string> arguments = {kEncoder, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", video};
+  if (fromSeconds > 0) arguments.insert(arguments.end(), {"-ss", from});
+  arguments.insert(arguments.end(), {"-i", music, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-af", delay, "-c:a",
+                                     "aac", "-b:a", "192k", "-shortest", "-movflags", "+faststart", "-f", "mp4", out});
+  pid_t process = Spawn(arguments, -1, -1);
   if (process < 0 || !Succeeded(process)) {
     error = "ffmpeg could not add the music to the video";
     return false;

@@ -42,9 +42,10 @@ class VideoEncoder {
 };
 
 // Writes `out` from the video at `video` and the music at `music` delayed by delayMs, cut to the
-// video's length or padded with silence to it; false with error set on failure.
+// video's length or padded with silence to it; false with error set on failure. The music is taken
+// from fromSeconds into its file on.
 bool vid_Mux(const std::string& video, const std::string& music, double delayMs, const std::string& out,
-             std::string& error);
+             std::string& error, double fromSeconds = 0);
 
 // Whether the ffmpeg program can be started.
 bool vid_HaveEncoder();

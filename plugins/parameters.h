@@ -23,10 +23,14 @@ enum class reg_Kind : unsigned char {
 struct reg_Param {
   std::string_view name;
   reg_Kind kind;
+  bool required = false;  // building the type stops without it
 };
 
 // The parameters of a type word; empty for a word that is no type.
 std::span<const reg_Param> reg_ParamsOf(std::string_view word);
+
+// Whether the type word makes a value plug-in (a number each request) rather than a stream.
+bool reg_IsValueType(std::string_view word);
 
 // A kind's word for messages: "a plain number", "a stream", ...
 std::string_view reg_KindName(reg_Kind kind);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "render3d/fixed16.h"
+#include "render3d/wide_fixed.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct SpanIntensity {
   uint32_t value = 0, step = 0;
 
   static SpanIntensity Across(int64_t left, int64_t right, int64_t n, uint32_t skip) {
-    SpanIntensity s{uint32_t(left) << 16, uint32_t((right - left) * Fixed16::kOne / n)};
+    SpanIntensity s{uint32_t(left) << 16, uint32_t((right - left) * WideFixed16::kOne / n)};
     s.value += skip * s.step;
     return s;
   }
@@ -245,12 +245,12 @@ struct Vertex {
 // One edge walker: x and the attributes in 16.16, with their steps per row.
 template <int N>
 struct Edge {
-  Fixed16 x, dx;
-  std::array<Fixed16, N> a{}, da{};
+  WideFixed16 x, dx;
+  std::array<WideFixed16, N> a{}, da{};
 
   void StartAt(const Vertex<N>& v) {
-    x = Fixed16::WithHalf(v.x);
-    for (int k = 0; k < N; k++) a[k] = Fixed16::WithHalf(v.a[k]);
+    x = WideFixed16::WithHalf(v.x);
+    for (int k = 0; k < N; k++) a[k] = WideFixed16::WithHalf(v.a[k]);
   }
   // Slopes towards another corner; an edge of no height is never walked and keeps none.
   void AimAt(const Vertex<N>& from, const Vertex<N>& to) {
@@ -258,8 +258,8 @@ struct Edge {
     da = {};
     if (to.y == from.y) return;
     int64_t rows = to.y - from.y;
-    dx = Fixed16::Slope(from.x, to.x, rows);
-    for (int k = 0; k < N; k++) da[k] = Fixed16::Slope(from.a[k], to.a[k], rows);
+    dx = WideFixed16::Slope(from.x, to.x, rows);
+    for (int k = 0; k < N; k++) da[k] = WideFixed16::Slope(from.a[k], to.a[k], rows);
   }
   void Step() {
     x += dx;

@@ -57,11 +57,20 @@ bool Placeable(const MeshVector& p) {
   return std::fabs(p.x) < kPlaceLimit && std::fabs(p.y) < kPlaceLimit && std::fabs(p.z) < kPlaceLimit;
 }
 
-// The vector's coordinates truncated toward zero to integers, then rotated.
-MeshVector Rotate(const Rotation& r, const MeshVector& v) {
-  float x = float(num_Trunc(v.x)), y = float(num_Trunc(v.y)), z = float(num_Trunc(v.z));
+MeshVector Turn(const Rotation& r, float x, float y, float z) {
   return {r.m[0][0] * x + r.m[0][1] * y + r.m[0][2] * z, r.m[1][0] * x + r.m[1][1] * y + r.m[1][2] * z,
           r.m[2][0] * x + r.m[2][1] * y + r.m[2][2] * z};
+}
+
+// The vector's coordinates truncated toward zero to integers, then rotated. A coordinate no 32-bit
+// integer holds enters as -2^31.
+MeshVector Rotate(const Rotation& r, const MeshVector& v) {
+  return Turn(r, float(num_Trunc(v.x)), float(num_Trunc(v.y)), float(num_Trunc(v.z)));
+}
+
+// The same for a position that can be placed: its coordinates have 32-bit integer parts.
+MeshVector RotatePlaceable(const Rotation& r, const MeshVector& v) {
+  return Turn(r, float(int32_t(v.x)), float(int32_t(v.y)), float(int32_t(v.z)));
 }
 
 // Rotates the pose (and its normals, which the texture mode does not read), moves it and projects
@@ -73,13 +82,15 @@ void Transform(Mesh& mesh, const MeshView& view, int32_t width, int32_t height) 
   const Rotation r = RotationOf(view.a, view.b, view.c);
   const bool placed = view.type == kMeshScreenPlaced, rotateNormals = view.type != kMeshTexture;
   const double halfWidth = 0.5 * width, halfHeight = 0.5 * height;
+  MeshVector* const positions = mesh.current.data();
+  MeshVector* const normals = mesh.currentNormals.data();
   for (size_t v = 0; v < mesh.current.size(); v++) {
-    if (!Placeable(mesh.current[v])) {
-      mesh.current[v] = {kUnplaced, kUnplaced, kUnplaced};
+    if (!Placeable(positions[v])) {
+      positions[v] = {kUnplaced, kUnplaced, kUnplaced};
       continue;
     }
-    MeshVector p = Rotate(r, mesh.current[v]);
-    if (rotateNormals) mesh.currentNormals[v] = Rotate(r, mesh.currentNormals[v]);
+    MeshVector p = RotatePlaceable(r, positions[v]);
+    if (rotateNormals) normals[v] = Rotate(r, normals[v]);
     if (!placed) {
       p.x = p.x + view.x;
       p.y = p.y - view.y;
@@ -91,37 +102,17 @@ void Transform(Mesh& mesh, const MeshView& view, int32_t width, int32_t height) 
       p.x = placed ? sx + view.x : float(sx + halfWidth);
       p.y = placed ? view.y - sy : float(halfHeight - sy);
     }
-    mesh.current[v] = p;
+    positions[v] = p;
   }
 }
 
 bool InFront(const MeshVector& p) { return p.z > -kEyeDistance; }  // false for not-a-number too
 
-bool Finite(const MeshVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const MeshVector& p) {
+  return (int(std::isfinite(p.x)) & int(std::isfinite(p.y)) & int(std::isfinite(p.z))) != 0;  // no branches
+}
 
 // ---- The depth order --------------------------------------------------------------------------
-
-// Hoare's partition of lo..hi around the key of the middle entry. Of the two parts the smaller is
-// sorted by a call and the larger by the loop, so the calls nest at most log2 N deep; the parts
-// are disjoint, so the order in which they are sorted changes nothing.
-void SortRange(MeshOrder* order, int32_t lo, int32_t hi) {
-  while (lo < hi) {
-    int32_t i = lo, j = hi;
-    const int32_t pivot = order[(lo + hi) / 2].key;
-    while (i <= j) {
-      while (order[i].key < pivot) i++;
-      while (order[j].key > pivot) j--;
-      if (i <= j) std::swap(order[i++], order[j--]);
-    }
-    if (j - lo < hi - i) {
-      SortRange(order, lo, j);
-      lo = i;
-    } else {
-      SortRange(order, i, hi);
-      hi = j;
-    }
-  }
-}
 
 // Every face with the truncated sum of its corners' depths.
 void OrderByDepth(Mesh& mesh) {
@@ -154,7 +145,13 @@ int32_t Packed(int64_t rr, int64_t gg, int64_t bb) { return int32_t(uint32_t(rr 
 
 int64_t Facing(const Face& f) { return std::abs(int64_t(num_Trunc(f.n[0].z + f.n[1].z + f.n[2].z))); }
 
-int32_t Clamp255(float v) { return std::clamp(num_Trunc(v), 0, 255); }
+// trunc(v) limited to 0-255 (a v that no 32-bit integer holds truncates to -2^31, so to 0), in
+// arithmetic rather than branches: which parts of a colour overflow varies from face to face.
+int32_t Clamp255(float v) {
+  int32_t t = num_Trunc(v);
+  t &= ~(t >> 31);                           // below 0: 0
+  return 255 + ((t - 255) & ((t - 255) >> 31));  // above 255: 255
+}
 
 // The colour with each part scaled by k and limited to 0-255.
 int32_t Scaled(const Paint& p, float k) {
@@ -249,27 +246,47 @@ bool FacesTheEye(const MeshVector& a, const MeshVector& b, const MeshVector& c) 
   return (b.y - a.y) * (c.x - a.x) - (b.x - a.x) * (c.y - a.y) < 0;
 }
 
+// A face is drawn when it turns towards the eye (or the mode draws both sides), lies wholly in
+// front of the eye's plane and has corners that arithmetic placed (x - x is 0 for every finite x
+// and not-a-number for the rest). Worked out without branches: which faces a turning mesh shows
+// follows no pattern a branch predictor could learn.
+bool Shown(const MeshVector& p0, const MeshVector& p1, const MeshVector& p2, bool culled) {
+  float finite = (p0.x - p0.x) + (p0.y - p0.y) + (p0.z - p0.z) + (p1.x - p1.x) + (p1.y - p1.y) + (p1.z - p1.z) +
+                 (p2.x - p2.x) + (p2.y - p2.y) + (p2.z - p2.z);
+  float nearest = std::min(std::min(p0.z, p1.z), p2.z);  // of finite depths
+  return (FacesTheEye(p0, p1, p2) | !culled) & (finite == 0) & (nearest > -kEyeDistance);
+}
+
 FillCorner Corner(const MeshVector& p) { return {p.x, p.y, p.z}; }
 
+void DrawFace(const Mesh& mesh, const MeshFace& corners, const Paint& paint, const ModeRow& mode) {
+  Face face;
+  for (int i = 0; i < 3; i++) {
+    size_t v = size_t(corners[size_t(i)]);
+    face.c[i] = Corner(mesh.current[v]);
+    face.n[i] = mesh.currentNormals[v];
+    face.t[i] = mesh.texCoords[v];
+  }
+  mode.draw(face, paint);
+}
+
 // The faces from the farthest to the nearest, dropping those turned away (where the mode culls),
-// those reaching the eye's plane or behind it, and those with a corner no arithmetic places.
+// those reaching the eye's plane or behind it, and those with a corner no arithmetic places. The
+// order is taken a chunk at a time: first the faces of the chunk that are shown, then those drawn.
+constexpr size_t kChunk = 256;
+
 void DrawFaces(const Mesh& mesh, const Paint& paint, const ModeRow& mode) {
-  for (size_t k = mesh.order.size(); k-- > 0;) {
-    const MeshFace& corners = mesh.faces[size_t(mesh.order[k].face)];
-    const MeshVector& p0 = mesh.current[size_t(corners[0])];
-    const MeshVector& p1 = mesh.current[size_t(corners[1])];
-    const MeshVector& p2 = mesh.current[size_t(corners[2])];
-    if (mode.culled && !FacesTheEye(p0, p1, p2)) continue;
-    if (!InFront(p0) || !InFront(p1) || !InFront(p2)) continue;
-    if (!Finite(p0) || !Finite(p1) || !Finite(p2)) continue;
-    Face face;
-    for (int i = 0; i < 3; i++) {
-      size_t v = size_t(corners[size_t(i)]);
-      face.c[i] = Corner(mesh.current[v]);
-      face.n[i] = mesh.currentNormals[v];
-      face.t[i] = mesh.texCoords[v];
+  std::array<int32_t, kChunk> shown;
+  for (size_t end = mesh.order.size(); end > 0;) {
+    size_t begin = end - std::min(end, kChunk), count = 0;
+    for (size_t k = end; k-- > begin;) {
+      int32_t face = mesh.order[k].face;
+      const MeshFace& c = mesh.faces[size_t(face)];
+      shown[count] = face;
+      count += Shown(mesh.current[size_t(c[0])], mesh.current[size_t(c[1])], mesh.current[size_t(c[2])], mode.culled);
     }
-    mode.draw(face, paint);
+    for (size_t k = 0; k < count; k++) DrawFace(mesh, mesh.faces[size_t(shown[k])], paint, mode);
+    end = begin;
   }
 }
 
@@ -284,10 +301,6 @@ void DrawDots(const Mesh& mesh, float r, int32_t colour) {
 const uint8_t* mesh_HighlightMap() {
   static const std::array<uint8_t, kImageSide * kImageSide> map = BuildHighlightMap();  // kept for the run
   return map.data();
-}
-
-void mesh_SortDepths(std::span<MeshOrder> order) {
-  if (order.size() > 1) SortRange(order.data(), 0, int32_t(order.size() - 1));
 }
 
 Bitmap& mesh_Render(Mesh& mesh, const MeshView& view, const BumpTable* bump, const Bitmap* texture, Bitmap& target) {

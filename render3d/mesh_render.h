@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "render3d/bump.h"
 #include "render3d/mesh.h"
+#include "render3d/mesh_sort.h"
 
 struct Bitmap;
 
@@ -47,10 +47,6 @@ struct MeshView {
 // The highlight map: 256 x 256 intensities, texel (u, v) at [v * 256 + u]:
 // trunc(255 x t(u) x t(v)) with t(i) = sin(i x 0.01227189613067115)^6 as a float.
 const uint8_t* mesh_HighlightMap();
-
-// Sorts the depth order by key, ascending, with the quicksort whose order of equal keys the
-// pictures show: Hoare's partition around the key of the middle entry.
-void mesh_SortDepths(std::span<MeshOrder> order);
 
 // Draws the mesh into target (its width is the row pitch) and returns it. texture is used when
 // it is 256 x 256 (modes 6 to 10), bump may be none. A mesh without key frames draws nothing.

@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/check-layers.sh
+scripts/check-names.sh
 scripts/build.sh build -DTARNU_TESTS=ON -DTARNU_BENCH=ON  # play.sh may have turned them off here
 (cd build && ctest --output-on-failure -j2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARNU_FUZZ=ON -DTARNU_TESTS=OFF -DTARNU_BENCH=OFF \

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/archive.h"
@@ -259,6 +260,54 @@ TEST(DepthSort, SortsEveryArrangement) {
       for (size_t k = 1; k < n; k++) ASSERT_LE(keys[size_t(faces[k - 1])], keys[size_t(faces[k])]) << "n = " << n;
     }
   }
+}
+
+// The quicksort as plainly written, one branch a key: what the sort must match entry for entry.
+void PlainQuicksort(std::vector<MeshOrder>& order, int32_t lo, int32_t hi) {
+  while (lo < hi) {
+    int32_t i = lo, j = hi;
+    const int32_t pivot = order[size_t(lo + hi) / 2].key;
+    while (i <= j) {
+      while (order[size_t(i)].key < pivot) i++;
+      while (order[size_t(j)].key > pivot) j--;
+      if (i <= j) std::swap(order[size_t(i++)], order[size_t(j--)]);
+    }
+    PlainQuicksort(order, lo, j);
+    lo = i;
+  }
+}
+
+// Every size up to a few blocks of 64 keys and some large ones, in arrangements that make the
+// partition end in each of its ways: few values (many equal to the pivot), many values, rising,
+// falling, all equal, and keys at the ends of the integers.
+TEST(DepthSort, MatchesThePlainQuicksort) {
+  std::mt19937 random(5);
+  using Arrange = std::function<int32_t(size_t k, size_t n)>;
+  const std::pair<const char*, Arrange> arrangements[] = {
+      {"few values", [&](size_t, size_t) { return int32_t(random() % 3); }},
+      {"some values", [&](size_t, size_t) { return int32_t(random() % 40) - 20; }},
+      {"many values", [&](size_t, size_t) { return int32_t(random()); }},
+      {"rising with ties", [&](size_t k, size_t) { return int32_t(k / 3); }},
+      {"falling with ties", [&](size_t k, size_t n) { return int32_t((n - k) / 2); }},
+      {"all equal", [&](size_t, size_t) { return 7; }},
+      {"extremes", [&](size_t, size_t) {
+         return random() % 2 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+       }},
+  };
+  std::vector<size_t> sizes(200);
+  std::iota(sizes.begin(), sizes.end(), 0);
+  sizes.insert(sizes.end(), {1000, 2000, 4096, 65535});
+  for (const auto& [name, arrange] : arrangements)
+    for (size_t n : sizes)
+      for (int round = 0; round < (n < 200 ? 20 : 2); round++) {
+        std::vector<MeshOrder> order(n);
+        for (size_t k = 0; k < n; k++) order[k] = {int32_t(k), arrange(k, n)};
+        std::vector<MeshOrder> expected = order;
+        PlainQuicksort(expected, 0, int32_t(n) - 1);
+        mesh_SortDepths(order);
+        for (size_t k = 0; k < n; k++)
+          ASSERT_EQ(order[k].face, expected[k].face) << name << ", " << n << " entries, entry " << k;
+      }
 }
 
 // ---- Rendering --------------------------------------------------------------------------------

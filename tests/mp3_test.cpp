@@ -116,6 +116,20 @@ TEST(Mp3, DamagedFrameCountIsIgnored) {
   mp3_Sound sound;
   EXPECT_EQ(mp3_Decode(badPath.c_str(), sound), std::nullopt);
   EXPECT_GE(sound.size(), size_t(kBytesPerSecond / 5));
+
+  // The same header behind a damaged frame that comes first: libmpg123 syncs past the damaged
+  // frame and reads the header all the same, so the check must find it there too.
+  size_t sync = tag;
+  while (sync > 0 && !(uint8_t(bad[sync]) == 0xff && (uint8_t(bad[sync + 1]) & 0xe0) == 0xe0)) sync--;
+  std::string behind = bad;
+  behind.insert(sync, std::string("\xff\xf3\x70\x00", 4) + std::string(96, '\0'));
+  std::string behindPath = dir.Write("behind.mp3", behind).string();
+  EXPECT_FALSE(mp3_InfoFramePlausible(behindPath.c_str()));
+
+  // And behind a broken ID3 header (a size byte with its top bit set), which is no tag to skip.
+  std::string tagged = std::string("ID3\x04\x00\x00\x00\x0f\xfa\x00", 10) + bad;
+  std::string taggedPath = dir.Write("tagged.mp3", tagged).string();
+  EXPECT_FALSE(mp3_InfoFramePlausible(taggedPath.c_str()));
 }
 
 class PlayerTest : public testing::Test {

@@ -111,6 +111,14 @@ TEST(Show, AllSectionsBuildTogether) {
   }
 }
 
+// tarnu check finds nothing to say about the show's own script and archive.
+TEST(Show, ScriptChecksClean) {
+  TempDir dir;
+  RunResult check = RunTarnu("check --strict --dir '" + kShow.string() + "'", dir.path());
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.output, "checked 11 sections: no errors, no warnings\n");
+}
+
 // The picture generator draws every file the same, byte for byte, on every run.
 TEST(Show, PicturesAreTheSameOnEveryRun) {
   TempDir dir;

@@ -63,6 +63,33 @@ TEST_P(VideoLengthTest, RenderHasPictureAndSoundForTheWholeShow) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);  // no leftovers
 }
 
+// One section alone: as long as asked, silent unless the music is asked for, and then from where it
+// is asked to start, as long as the picture.
+TEST(Video, SectionAloneForItsSeconds) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir show, out;
+  WriteMusicalShow(show, 20);
+  show.Write("tarnu.plg", "intro.plg\noutput = screen(pal=p.pal,xres=32,yres=24);\n}\n");
+  RunResult silent = RunTarnu("render " + out.File("a.mp4") + " --section intro.plg --seconds 3 --fps 10 --dir " +
+                                  show.path().string(),
+                              out.path());
+  ASSERT_EQ(silent.status, 0) << silent.output;
+  std::string probe = Probe(out.File("a.mp4"));
+  EXPECT_NE(probe.find("nb_frames=30"), std::string::npos) << probe;
+  EXPECT_NEAR(Seconds(probe, "codec_type=video"), 3.0, 0.05) << probe;
+  EXPECT_EQ(probe.find("codec_type=audio"), std::string::npos) << probe;
+
+  RunResult music = RunTarnu("render " + out.File("b.mp4") + " --section intro.plg --seconds 3 --fps 10 --music 18 --dir " +
+                                 show.path().string(),
+                             out.path());
+  ASSERT_EQ(music.status, 0) << music.output;
+  probe = Probe(out.File("b.mp4"));
+  EXPECT_NEAR(Seconds(probe, "codec_type=video"), 3.0, 0.05) << probe;
+  // Two seconds of the tone are left from 18 s on; silence pads the rest.
+  EXPECT_NEAR(Seconds(probe, "codec_type=audio"), 3.0, 0.1) << probe;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 2);  // no leftovers
+}
+
 INSTANTIATE_TEST_SUITE_P(Video, VideoLengthTest, testing::Values(330, 1),
                          [](const testing::TestParamInfo<int>& info) {
                            return info.param > 320 ? std::string("LongerMusic") : std::string("ShorterMusic");

@@ -1,0 +1,44 @@
+// libFuzzer target for tarnu check: the input is a whole "tarnu.plg". The eleven sections of the
+// show are checked over a small fixed archive: the compiler's units and their lines, statements and
+// parameters, expression scans, reachability, and the build of every section that shows no error.
+// Every finding must point into the script (a line it has, a column within it). Crashes, hangs,
+// leaks and undefined behaviour are findings of the fuzzer.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/check.h"
+#include "app/show.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/clock.h"
+
+namespace {
+
+// The number of lines of the script, counting a last line without its line feed.
+int32_t Lines(const uint8_t* data, size_t size) {
+  int32_t lines = 0;
+  for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
+  return lines + (size > 0 && data[size - 1] != '\n');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const MemoryFile archive(fuzz_SmallArchive());
+  static std::vector<std::string> sections = [] {
+    std::vector<std::string> names;
+    for (const ent_Section& section : ent_Sections) names.emplace_back(section.name);
+    return names;
+  }();
+  MemoryFile script(data, size);
+  if (!script.ok()) return 0;
+  std::string path = script.path();
+  int32_t lines = Lines(data, size);
+  for (const chk_Diagnostic& found : chk_Check(path, archive.path(), sections)) {
+    if (found.line < 0 || found.line > lines || found.column < 0) std::abort();
+    if (found.caretAt > int32_t(found.source.size())) std::abort();
+    (void)chk_Format(found);
+  }
+  return 0;
+}
