@@ -1,18 +1,23 @@
-// The show the build generates into its show folder (script from demo/, pictures, palettes and music
-// from the generators under tools/): every section builds and shows a picture through the tarnu
-// binary, all sections build together, the pictures are drawn the same on every run, and the music
-// lasts to the end of the show with an accent at every switch, flash and burst of the running order.
+// The show the build generates into its show folder (script from demo/, pictures, palettes, form
+// sources and music from the generators under tools/, animations, meshes and the lightmapped set
+// from the engine's content commands): every section builds and shows a picture through the tarnu
+// binary, all sections build together, the pictures and the content are made the same on every
+// run, and the music lasts to the end of the show with an accent at every switch, flash and burst
+// of the running order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mp3.h"
@@ -52,12 +57,13 @@ Gray ReadPgm(const fs::path& path) {
 struct ShotCase {
   const char* section;
   const char* time;  // scene seconds at which the scene is fully in view
+  int width = 320, height = 240;  // the resolution the scene is made for
 };
 
 const ShotCase kShots[] = {
-    {"kolmar.plg", "7.5"}, {"intro.plg", "20"},  {"vlak.plg", "10"},    {"horal.plg", "8"},
-    {"panaca.plg", "12"},  {"vlek.plg", "10"},   {"baletky.plg", "10"}, {"sachta.plg", "10"},
-    {"vytah.plg", "10"},   {"kino.plg", "8"},    {"outtro.plg", "10"},
+    {"kolmar.plg", "7.5"},  {"intro.plg", "20"}, {"vlak.plg", "10"},    {"horal.plg", "8"},
+    {"panaca.plg", "12"},   {"vlek.plg", "10"},  {"baletky.plg", "10"}, {"sachta.plg", "10", 640, 480},
+    {"vytah.plg", "10"},    {"kino.plg", "8"},   {"outtro.plg", "10"},
 };
 
 class ShowShot : public testing::TestWithParam<ShotCase> {};
@@ -72,9 +78,9 @@ TEST_P(ShowShot, ShowsAPictureWithDepth) {
   ASSERT_EQ(shot.status, 0) << shot.output;
   EXPECT_GT(fs::file_size(dir.path() / "frame.png"), 0u);
   Gray frame = ReadPgm(dir.path() / "frame.pgm");
-  ASSERT_EQ(frame.width, 320);
-  ASSERT_EQ(frame.height, 240);
-  ASSERT_EQ(frame.pixels.size(), 320u * 240u);
+  ASSERT_EQ(frame.width, c.width);
+  ASSERT_EQ(frame.height, c.height);
+  ASSERT_EQ(frame.pixels.size(), size_t(c.width) * size_t(c.height));
   std::set<uint8_t> levels(frame.pixels.begin(), frame.pixels.end());
   double sum = 0, black = 0;
   for (char p : frame.pixels) sum += uint8_t(p), black += p == 0;
@@ -91,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Show, ShowShot, testing::ValuesIn(kShots), [](const aut
 });
 
 // The show builds all eleven sections before it opens its window; bench builds them the same way
-// and renders a few frames of each, at the resolution the scenes are made for.
+// and renders a few frames of each, at the resolution each scene is made for.
 TEST(Show, AllSectionsBuildTogether) {
   TempDir dir;
   RunResult bench = RunTarnu("bench --frames 3 --dir '" + kShow.string() + "'", dir.path());
@@ -99,7 +105,9 @@ TEST(Show, AllSectionsBuildTogether) {
   for (const ShotCase& c : kShots) {
     size_t line = bench.output.find(std::string(c.section) + " ");
     ASSERT_NE(line, std::string::npos) << c.section << " missing from\n" << bench.output;
-    EXPECT_NE(bench.output.find("320x240", line), std::string::npos) << c.section;
+    std::string row = bench.output.substr(line, bench.output.find('\n', line) - line);
+    std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_NE(row.find(" " + size + " "), std::string::npos) << row << ": not at " << size;
   }
 }
 
@@ -127,6 +135,51 @@ TEST(Show, PicturesAreTheSameOnEveryRun) {
   }
   EXPECT_EQ(files, size_t(std::distance(fs::directory_iterator(again), fs::directory_iterator())));
   EXPECT_GT(files, 11u);
+}
+
+// Every file below a folder by its path there, with its bytes.
+std::vector<std::pair<std::string, std::string>> Tree(const fs::path& root) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files.emplace_back(entry.path().lexically_relative(root).generic_string(), ReadFile(entry.path()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The animations, meshes and the lightmapped set come out the same, byte for byte, when their
+// sources are written again and the content commands run once more on them: animation
+// descriptions (.txt) through tarnu vecanim, OBJ models through tarnu mesh, the set description
+// through tarnu scene.
+TEST(Show, ContentIsTheSameOnEveryRun) {
+  TempDir dir;
+  fs::path forms = dir.path() / "forms", content = dir.path() / "content";
+  std::string command = std::string("'") + TARNU_FORMS_BINARY + "' '" + forms.string() + "' > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(Tree(forms) == Tree(TARNU_FORMS_DIR)) << "the form sources differ";
+  fs::create_directories(content);
+  size_t made = 0;
+  for (const auto& [name, bytes] : Tree(forms)) {
+    fs::path source = forms / name, stem = content / fs::path(name).stem();
+    std::string extension = fs::path(name).extension().string(), arguments;
+    if (extension == ".txt") arguments = "vecanim '" + source.string() + "' '" + stem.string() + ".ani'";
+    else if (extension == ".obj") arguments = "mesh '" + source.string() + "' '" + stem.string() + ".msh'";
+    else if (extension == ".scene") arguments = "scene '" + source.string() + "' '" + content.string() + "'";
+    ASSERT_FALSE(arguments.empty()) << name << " is for no content command";
+    RunResult run = RunTarnu(arguments, dir.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    made++;
+  }
+  EXPECT_GE(made, 3u);
+  std::map<std::string, std::string> built;
+  for (auto& [name, bytes] : Tree(TARNU_CONTENT_DIR)) built[name] = bytes;
+  size_t compared = 0;
+  for (const auto& [name, bytes] : Tree(content)) {
+    ASSERT_TRUE(built.count(name)) << name << " is not in the built content";
+    EXPECT_TRUE(built[name] == bytes) << name << " differs";
+    compared++;
+  }
+  EXPECT_GT(compared, made);  // the set brings its lightmaps
 }
 
 // ---- the music ----------------------------------------------------------------------------------

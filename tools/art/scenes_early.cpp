@@ -166,7 +166,8 @@ Canvas scenes_Train() {
     for (double wx : {left + 16, left + 76}) canvas_Disc(train, wx, kBottom + 3, 6, kWheel);
     canvas_Rect(train, left + 92, 58, left + 98, 62, kBody);  // coupling
   }
-  // Locomotive: cab, boiler, chimney, dome, buffer and wheels.
+  // Locomotive: cab, boiler, chimney, dome, buffer and wheels (the script draws their spokes and the
+  // coupling rod turning).
   double l = 204;
   canvas_Rect(train, l, 20, l + 34, kBottom, kBody);               // cab
   canvas_Rect(train, l - 2, 16, l + 38, 22, kBody);                // cab roof
@@ -182,7 +183,6 @@ Canvas scenes_Train() {
     canvas_Disc(train, wx, kBottom + 1, wx > l + 20 ? 10 : 6, kWheel);
     canvas_Disc(train, wx, kBottom + 1, 2.5, kBody);
   }
-  canvas_Line(train, l + 46, kBottom + 1, l + 72, kBottom + 1, 2.5, 60);  // coupling rod, catching the light
   return train;
 }
 
@@ -339,6 +339,22 @@ void scenes_Panaca(Folder& out) {
       burst.at(x, y) = float(96 + 42 * stripe + 16 * ring - 0.2 * r);
     }
   out.Indexed("burst.png", burst, {1, 0.5, 0.3});
+
+  // The tent's cloth, wrapped once round the 3D tent: eight red and cream stripes; the roof in the
+  // top half (apex at the top row), the wall in the bottom half, a scalloped valance under the
+  // eaves. Levels stay low: the renderer adds the light of each corner on top.
+  Canvas cloth(256, 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      bool red = (x / 16) % 2 == 0;
+      double scallop = 128 + 16 + 9 * std::abs(pmath_Sin(pmath_Pi * (x % 32) / 32.0));
+      double shade = y < 128 ? 0.75 + 0.25 * y / 128.0 : 0.9;
+      double level = red ? 70 : 125;
+      if (y >= 128 && y < scallop) level = red ? 125 : 70;  // the valance turns the stripes over
+      if (y >= 128 && std::abs(y - scallop) < 1.2) level = 30;
+      cloth.at(x, y) = float(level * shade);
+    }
+  out.Indexed("cloth.png", cloth, {1, 0.5, 0.3});
 
   // The stage: curtains at the sides and the top, floor boards; the middle transparent (0).
   Canvas stage(kW, kH);

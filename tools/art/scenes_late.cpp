@@ -161,6 +161,17 @@ void scenes_Baletky(Folder& out) {
     }
   out.Indexed("beam.png", beam);
 
+  // The mirror ball's facets: a grid of little mirrors, each catching a different amount of light,
+  // with dark seams between them; wrapped round the ball, 32 across and 32 down.
+  Canvas tiles(256, 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      bool seam = x % 8 == 0 || y % 8 == 0;
+      double glint = noise_Hash(uint32_t((y / 8) * 32 + x / 8), 95);
+      tiles.at(x, y) = float(seam ? 12 : 30 + 110 * glint * glint);
+    }
+  out.Indexed("tiles.png", tiles);
+
   // The stage floor: the picture above it seen again in its polish, darker the nearer it comes.
   Canvas floor(kW, kH, 255);
   for (int y = 120; y < kH; y++)
@@ -172,43 +183,28 @@ void scenes_Baletky(Folder& out) {
 
 // ---- sachta: the mine shaft ------------------------------------------------------------------------------
 
-// The shaft's wall, repeating every 240 pixels down (it scrolls by whole turns): rock, timber
-// frames, a ladder, a cable; its brightness is also its relief.
+// The shaft itself is a lightmapped 3D set that tools/forms describes; here only the light of the
+// lamp that swings on the cage, and the palette.
 void scenes_Sachta(Folder& out) {
-  Canvas wall(kW, kH);
-  for (int y = 0; y < kH; y++)
-    for (int x = 0; x < kW; x++) {
-      double rock = noise_Fractal(x / 20.0, y / 20.0, 91, 5, 0.55, 16, 12);
-      double cracks = std::abs(noise_Fractal(x / 12.0, y / 12.0, 92, 3, 0.5, 0, 20) - 0.5);
-      wall.at(x, y) = float(70 + 150 * rock - (cracks < 0.03 ? 30 : 0));
+  // The light of the lamp on the cage: brightest round the middle of a picture that, doubled, is
+  // larger than the 640 x 480 frame, so that it can swing without showing its edges. It is drawn
+  // at half size (the script asks for 800 x 600): its levels change by less than one a pixel, so
+  // the doubling does not show, and there is a quarter as much to decode at start-up.
+  Canvas lamp(400, 300);
+  for (int y = 0; y < 300; y++)
+    for (int x = 0; x < 400; x++) {
+      double dx = (x - 199.5) / 180.0, dy = (y - 149.5) / 150.0, d = dx * dx + dy * dy;
+      lamp.at(x, y) = float(110 + 145 * Smoothstep(1.0, 0.0, d));
     }
-  for (double beam : {30.0, 150.0}) {
-    canvas_Rect(wall, 0, beam, kW, beam + 16, 150);
-    for (int x = 0; x < kW; x += 4) canvas_Line(wall, x, beam + 2, x + 3, beam + 14, 0.8, 120);
-    canvas_Rect(wall, 0, beam + 15, kW, beam + 17, 60);
-  }
-  for (double post : {26.0, 286.0}) {
-    canvas_Rect(wall, post, 0, post + 14, kH, 140);
-    canvas_Rect(wall, post + 13, 0, post + 15, kH, 60);
-  }
-  for (double rail : {130.0, 170.0}) canvas_Rect(wall, rail, 0, rail + 4, kH, 175);
-  for (int rung = 0; rung < kH; rung += 20) canvas_Rect(wall, 130, rung, 174, rung + 3, 165);
-  canvas_Line(wall, 228, 0, 228, kH, 1.6, 200);
-  out.Indexed("shaft.png", wall, {1, 0.75, 0.5});
-  out.Indexed("lamp.png", scenes_LightSpot(256, 40));
-
-  Canvas dust(256, 256);
-  for (int k = 0; k < 60; k++)
-    canvas_Disc(dust, 256 * noise_Hash(uint32_t(k), 93), 256 * noise_Hash(uint32_t(k), 94), 0.7, 70, Blend::Max, true);
-  out.Indexed("dust.png", dust);
+  out.Indexed("lamp.png", lamp);
   out.Colours("sachta.pal", {{0, 0, 0, 0}, {20, 6, 3, 2}, {60, 20, 11, 5}, {110, 40, 24, 10}, {160, 56, 38, 15},
                              {210, 63, 52, 28}, {255, 63, 63, 55}});
 }
 
 // ---- vytah: the glass lift up the tower -------------------------------------------------------------------
 
-// The tower's face on the left (windows, lit or dark, every 40 pixels down) and the city far
-// below on the right: both repeat every 240 pixels down.
+// The tower's face on the left (windows, lit or dark, every 40 pixels down) and the night's haze
+// on the right, where the script draws the city far below: both repeat every 240 pixels down.
 void scenes_Vytah(Folder& out) {
   Canvas facade(kW, kH);
   for (int y = 0; y < kH; y++)
@@ -228,11 +224,6 @@ void scenes_Vytah(Folder& out) {
     }
   for (int row = 0; row < 6; row++) canvas_Rect(facade, 0, row * 40 + 38, 160, row * 40 + 40, 60);
   canvas_Rect(facade, 156, 0, 160, kH, 70);
-  for (int k = 0; k < 260; k++) {
-    double x = 162 + 156 * noise_Hash(uint32_t(k), 106), y = 240 * noise_Hash(uint32_t(k), 107);
-    double b = noise_Hash(uint32_t(k), 108);
-    canvas_Disc(facade, x, y, 0.6 + 0.8 * b, float(140 + 110 * b), Blend::Max, true);
-  }
   out.Indexed("facade.png", facade, {0.7, 0.8, 1});
 
   // The cabin around us: posts, a handrail, the floor and the ceiling with its floor display;
@@ -260,6 +251,23 @@ void scenes_Vytah(Folder& out) {
 // ---- kino: the cinema --------------------------------------------------------------------------------------
 
 void scenes_Kino(Folder& out) {
+  // The film's leader, one picture of the film (240 x 180): a grey field, two rings and the cross
+  // hairs; the script sweeps the hand round it and draws the numbers.
+  Canvas leader(240, 180);
+  for (int y = 0; y < 180; y++)
+    for (int x = 0; x < 240; x++) {
+      double dx = (x - 119.5) / 150.0, dy = (y - 89.5) / 120.0;
+      leader.at(x, y) = float(118 - 40 * (dx * dx + dy * dy));
+    }
+  for (double r : {74.0, 64.0})
+    canvas_Shade(leader, 0, 0, 240, 180, 205, Blend::Over, false, [r](double x, double y) {
+      double d = std::sqrt((x - 120) * (x - 120) + (y - 90) * (y - 90));
+      return float(std::clamp(1.2 - std::abs(d - r), 0.0, 1.0));
+    });
+  canvas_Line(leader, 120, 0, 120, 180, 1.2, 190);
+  canvas_Line(leader, 0, 90, 240, 90, 1.2, 190);
+  out.Indexed("leader.png", leader);
+
   // The film's edges: sprocket holes down both sides (six a turn, so it repeats every 240 pixels)
   // and the gap between two frames; the picture's place transparent (0).
   Canvas strip(kW, kH);
@@ -304,25 +312,26 @@ void scenes_Kino(Folder& out) {
 // ---- outtro: the credits -------------------------------------------------------------------------------------
 
 void scenes_Outtro(Folder& out) {
+  // The title itself is not in the roll: the script lets its shards fly in again over the first
+  // lines, which are left empty for it.
   constexpr const char* kLines[] = {
-      "",         "",        "TARNU",   "",           "A SHOW IN ELEVEN SCENES", "",
-      "",         "THE MUSIC",           "A SYNTHESIZER WRITTEN", "FOR THE SHOW: OSCILLATORS,",
-      "ENVELOPES, DRUMS, BASS,", "CHORDS AND A LEAD", "",      "",           "THE PICTURES",
-      "DRAWN BY A PROGRAM", "FROM NOISE, LINES", "AND A FIVE BY SEVEN FONT", "",   "",
-      "THE SCENES",         "TEXTURES, ROTOZOOMERS,", "MIRRORS, WINDOWS, SHIFTS,", "MIXERS AND FEEDBACK LOOPS",
-      "",         "",        "THE ENGINE",          "OOP-KOLMAR32B", "",          "",
-      "THANK YOU",          "FOR WATCHING",        "",           "",          "",
+      "",          "",           "",          "",           "A SHOW IN ELEVEN SCENES", "",
+      "",          "THE MUSIC",  "A SYNTHESIZER WRITTEN",    "FOR THE SHOW: OSCILLATORS,",
+      "ENVELOPES, DRUMS, BASS,",  "CHORDS AND A LEAD",        "",          "",
+      "THE PICTURES",             "DRAWN BY A PROGRAM",       "FROM NOISE, LINES",       "AND A FIVE BY SEVEN FONT",
+      "",          "",           "THE SCENES",               "TEXTURES, ROTOZOOMERS,",  "MIRRORS, WINDOWS, SHIFTS,",
+      "MIXERS AND FEEDBACK LOOPS,", "PICTURE SCRIPTS, MORPHS,", "MESHES, A LIT MINE SHAFT,",
+      "PATHS, FORKS AND ECHOES",  "",          "THE ENGINE", "OOP-KOLMAR32B",           "",
+      "THANK YOU",                "FOR WATCHING",             "",          "",          "",
   };
   constexpr int kLine = 26;
   int lines = int(std::size(kLines));
   Canvas crawl(kW, lines * kLine + kH);
   for (int i = 0; i < lines; i++) {
     std::string_view text = kLines[i];
-    bool title = text == "TARNU";
     bool heading = text.rfind("THE ", 0) == 0 || text == "THANK YOU";
-    double scale = title ? 7 : (heading ? 3 : 2);
-    double y = i * kLine + kH - (title ? 20 : 0);
-    canvas_Text(crawl, text, (kW - canvas_TextWidth(text, scale)) / 2, y, scale, heading || title ? 250 : 200);
+    double scale = heading ? 3 : 2;
+    canvas_Text(crawl, text, (kW - canvas_TextWidth(text, scale)) / 2, i * kLine + kH, scale, heading ? 250 : 200);
   }
   out.Indexed("credits.png", crawl, {1, 0.85, 0.5});
   out.Colours("outtro.pal", {{0, 0, 0, 0}, {40, 2, 3, 14}, {100, 10, 12, 34}, {150, 24, 20, 44}, {200, 56, 44, 30},
