@@ -1,6 +1,6 @@
 #include "platform/recorder.h"
 
-#include <png.h>
+#include "platform/png_encode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,24 +25,6 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Writes the picture's colours, 0x00RRGGBB words (in memory blue, green, red and an unused byte,
-// which libpng reorders and drops), as 8-bit RGB; false when libpng gives up.
-bool WritePng(png_structp png, png_infop info, std::FILE* file, const uint32_t* colours, int32_t width,
-              int32_t height) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);  // the display's levels are sRGB
-  png_write_info(png, info);
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int32_t y = 0; y < height; y++)
-    png_write_row(png, reinterpret_cast<png_const_bytep>(colours + size_t(y) * size_t(width)));
-  png_write_end(png, nullptr);
-  return true;
-}
 
 }  // namespace
 
@@ -81,13 +63,10 @@ bool rec_WritePng(const rec_Frame& frame, const std::string& path) {
 }
 
 bool rec_WriteRgbPng(const uint32_t* colours, int32_t width, int32_t height, const std::string& path) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool written = info && WritePng(png, info, file.get(), colours, width, height);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0 && written;
+  pngw_Picture picture{.width = width, .height = height, .layout = pngw_Layout::Words,
+                       .pixels = reinterpret_cast<const uint8_t*>(colours),
+                       .srgb = true};  // the display's levels are sRGB
+  return pngw_WriteFile(picture, path);
 }
 
 bool rec_WritePgm(const rec_Frame& frame, const std::string& path) {

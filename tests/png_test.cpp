@@ -20,6 +20,7 @@
 
 #include "platform/archive.h"
 #include "platform/picture.h"
+#include "platform/png_encode.h"
 #include "tests/png_writer.h"
 #include "tests/support.h"
 
@@ -660,6 +661,71 @@ TEST(PngReadTest, ClearsTheRecordFirst) {
   EXPECT_EQ(image.text[png_Title], "");
   EXPECT_EQ(image.gamma, 0);
   EXPECT_EQ(image.pixels.size(), 12u);
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+// What the encoder writes, read back by the decoder: every layout, a palette, the sRGB mark.
+TEST(PngEncodeTest, WritesWhatTheDecoderReadsBack) {
+  const std::array<std::array<uint8_t, 3>, 3> palette = {{{1, 2, 3}, {250, 128, 0}, {9, 8, 7}}};
+  const std::vector<uint8_t> grey = {0, 9, 255, 128, 7, 1};  // 3 x 2
+  const std::vector<uint8_t> indices = {0, 1, 2, 2, 1, 0};
+  const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const std::vector<uint32_t> words = {0x010203, 0xfffefd, 0x000080, 0x123456, 0xabcdef, 0x00ff00};
+  struct {
+    const char* name;
+    pngw_Layout layout;
+    const uint8_t* pixels;
+    int colourType;
+    std::vector<uint8_t> samples;
+  } cases[] = {
+      {"grey", pngw_Layout::Grey, grey.data(), 0, grey},
+      {"indexed", pngw_Layout::Indexed, indices.data(), 3, indices},
+      {"rgb", pngw_Layout::Rgb, rgb.data(), 2, rgb},
+      {"words", pngw_Layout::Words, reinterpret_cast<const uint8_t*>(words.data()), 2,
+       {1, 2, 3, 255, 254, 253, 0, 0, 128, 0x12, 0x34, 0x56, 0xab, 0xcd, 0xef, 0, 255, 0}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    ASSERT_TRUE(pngw_Encode({.width = 3, .height = 2, .layout = c.layout, .pixels = c.pixels,
+                             .palette = palette, .srgb = c.layout == pngw_Layout::Words, .zlibLevel = 9},
+                            bytes))
+        << c.name;
+    PngImage image;
+    ASSERT_EQ(Decode(bytes, image), png_Ok) << c.name;
+    EXPECT_EQ(image.paletteFlag + 2 * image.colourFlag, c.colourType) << c.name;
+    EXPECT_EQ(image.pixels, c.samples) << c.name;
+    EXPECT_EQ(bytes.find("sRGB") != std::string::npos, c.layout == pngw_Layout::Words) << c.name;
+    if (c.layout == pngw_Layout::Indexed) {
+      EXPECT_EQ(image.paletteCount, 3);
+      EXPECT_EQ(image.palette[1], palette[1]);
+    }
+  }
+}
+
+TEST(PngEncodeTest, RefusesWhatItCannotWriteAndLeavesNoFile) {
+  const uint8_t pixel = 0;
+  const std::array<std::array<uint8_t, 3>, 1> palette = {};
+  struct {
+    const char* name;
+    pngw_Picture picture;
+  } cases[] = {
+      {"no width", {.width = 0, .height = 1, .pixels = &pixel}},
+      {"negative height", {.width = 1, .height = -1, .pixels = &pixel}},
+      {"no pixels", {.width = 1, .height = 1}},
+      {"indexed without a palette", {.width = 1, .height = 1, .layout = pngw_Layout::Indexed, .pixels = &pixel}},
+      {"larger than a PNG can be", {.width = 1, .height = int32_t(0x7fffffff), .pixels = &pixel, .palette = palette}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    std::string bytes = "old";
+    EXPECT_FALSE(pngw_Encode(c.picture, bytes)) << c.name;
+    EXPECT_EQ(bytes, "") << c.name;
+    EXPECT_FALSE(pngw_WriteFile(c.picture, dir.File("refused.png"))) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("refused.png"))) << c.name;
+  }
+  const uint8_t one[1] = {5};
+  EXPECT_FALSE(pngw_WriteFile({.width = 1, .height = 1, .pixels = one}, dir.File("no/such/folder.png")));
 }
 
 // ---- Loading pictures from the archive ------------------------------------------------------

@@ -1,11 +1,12 @@
 #include "tools/art/files.h"
 
-#include <png.h>
+#include "platform/png_encode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -18,33 +19,12 @@ int Weighted(const std::array<uint8_t, 3>& c, bool indexed) {
   return (red * c[0] + 600 * c[1] + blue * c[2]) >> 10;
 }
 
-// Writes rows of `channels` bytes per pixel; palette is used when channels is 1.
-bool WritePng(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& pixels,
-              const std::vector<png_color>& palette) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-               channels == 1 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (channels == 1) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-  png_write_info(png, info);
-  for (int y = 0; y < height; y++)
-    png_write_row(png, pixels.data() + size_t(y) * size_t(width) * size_t(channels));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
+// The show's pictures are written with zlib's best compression: they go into the archive.
+bool WritePng(const std::string& path, const Canvas& picture, pngw_Layout layout, const std::vector<uint8_t>& pixels,
+              std::span<const std::array<uint8_t, 3>> palette = {}) {
+  return pngw_WriteFile({.width = picture.width, .height = picture.height, .layout = layout,
+                         .pixels = pixels.data(), .palette = palette, .zlibLevel = 9},
+                        path);
 }
 
 }  // namespace
@@ -72,12 +52,9 @@ std::array<uint8_t, 3> files_Colour(int level, const Tint& tint, bool indexed) {
 }
 
 bool files_WriteIndexed(const std::string& path, const Canvas& picture, const Tint& tint) {
-  std::vector<png_color> palette(256);
-  for (int i = 0; i < 256; i++) {
-    std::array<uint8_t, 3> c = files_Colour(i, tint, true);
-    palette[size_t(i)] = {c[0], c[1], c[2]};
-  }
-  return WritePng(path, picture.width, picture.height, 1, canvas_Bytes(picture), palette);
+  std::array<std::array<uint8_t, 3>, 256> palette;
+  for (int i = 0; i < 256; i++) palette[size_t(i)] = files_Colour(i, tint, true);
+  return WritePng(path, picture, pngw_Layout::Indexed, canvas_Bytes(picture), palette);
 }
 
 bool files_WriteTruecolour(const std::string& path, const Canvas& picture, const Tint& tint) {
@@ -85,7 +62,7 @@ bool files_WriteTruecolour(const std::string& path, const Canvas& picture, const
   std::array<std::array<uint8_t, 3>, 256> colours;
   for (int i = 0; i < 256; i++) colours[size_t(i)] = files_Colour(i, tint, false);
   for (size_t i = 0; i < levels.size(); i++) std::copy_n(colours[levels[i]].begin(), 3, rgb.begin() + long(3 * i));
-  return WritePng(path, picture.width, picture.height, 3, rgb, {});
+  return WritePng(path, picture, pngw_Layout::Rgb, rgb);
 }
 
 Palette files_Palette(const std::vector<Stop>& stops) {

@@ -1,6 +1,6 @@
 #include "tools/scene/writer.h"
 
-#include <png.h>
+#include "platform/png_encode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,10 +64,6 @@ void Object(Bytes& out, const ModelObject& object) {
   PartitionTree(out, object);
 }
 
-void AppendToString(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
 }  // namespace
 
 std::string sfw_SceneFile(const SceneModel& model) {
@@ -100,26 +96,9 @@ std::string sfw_CornerFile(const SceneModel& model) {
 }
 
 bool sfw_Png(const ModelPatch& patch, std::string& bytes) {
-  bytes.clear();
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &bytes, AppendToString, nullptr);
-  png_set_IHDR(png, info, png_uint_32(patch.width), png_uint_32(patch.height), 8, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < patch.height; y++)
-    png_write_row(png, patch.levels.data() + size_t(y) * size_t(patch.width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return pngw_Encode({.width = patch.width, .height = patch.height, .layout = pngw_Layout::Grey,
+                      .pixels = patch.levels.data()},
+                     bytes);
 }
 
 std::string sfw_LightmapName(int slot, size_t object, size_t face) {
