@@ -12,6 +12,18 @@
 
 inline constexpr double pmath_Pi = 3.14159265358979323846;
 
+// A repeatable pseudo-random number in [0, 1) for an integer and a seed: a 32-bit integer hash
+// (xor-shift-multiply finaliser), its top 24 bits as the fraction.
+inline double pmath_Hash(uint32_t n, uint32_t seed) {
+  uint32_t h = n * 0x9e3779b1u ^ seed * 0x85ebca77u;
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return double(h >> 8) / 16777216.0;
+}
+
 // Sine by its Taylor series on [-pi/2, pi/2] after folding the argument there.
 inline double pmath_Sin(double x) {
   constexpr double kTwoPi = 2 * pmath_Pi, kHalfPi = pmath_Pi / 2;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/font.h"
+#include "tools/pmath.h"
 
 
 // Contents: pixels and blending, shapes, blur, the font, noise, conversions.
@@ -185,17 +186,6 @@ double canvas_TextWidth(std::string_view text, double scale) {
 
 // ---- noise ------------------------------------------------------------------------------------------
 
-double noise_Hash(uint32_t n, uint32_t seed) {
-  // A 32-bit integer hash (xor-shift-multiply finaliser).
-  uint32_t h = n * 0x9e3779b1u ^ seed * 0x85ebca77u;
-  h ^= h >> 16;
-  h *= 0x7feb352du;
-  h ^= h >> 15;
-  h *= 0x846ca68bu;
-  h ^= h >> 16;
-  return double(h >> 8) / 16777216.0;
-}
-
 double noise_Value(double x, double y, uint32_t seed, int period, int periodY) {
   if (periodY < 0) periodY = period;
   auto x0 = int(std::floor(x)), y0 = int(std::floor(y));
@@ -203,7 +193,7 @@ double noise_Value(double x, double y, uint32_t seed, int period, int periodY) {
   auto lattice = [&](int ix, int iy) {
     if (period > 0) ix = Modulo(ix, period);
     if (periodY > 0) iy = Modulo(iy, periodY);
-    return noise_Hash(uint32_t(ix) * 73856093u ^ uint32_t(iy) * 19349663u, seed);
+    return pmath_Hash(uint32_t(ix) * 73856093u ^ uint32_t(iy) * 19349663u, seed);
   };
   auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
   double u = fade(fx), w = fade(fy);

@@ -69,8 +69,6 @@ double noise_Value(double x, double y, uint32_t seed, int period = 0, int period
 // one before; normalised to 0..1. With periods, every octave repeats within them.
 double noise_Fractal(double x, double y, uint32_t seed, int octaves, double gain = 0.5, int period = 0,
                      int periodY = -1);
-// A repeatable pseudo-random number in 0..1 for an integer and a seed.
-double noise_Hash(uint32_t n, uint32_t seed);
 
 // Maps every value through a smooth step from lo (0) to hi (255): after a blur, this rounds the
 // corners of shapes.

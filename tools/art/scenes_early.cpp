@@ -127,8 +127,8 @@ Canvas scenes_Landscape() {
   });
   // Trees on the near hills.
   for (int k = 0; k < 14; k++) {
-    double x = 10 + k * 23 + 12 * noise_Hash(uint32_t(k), 41);
-    double base = kHorizon + 30 + 10 * noise_Hash(uint32_t(k), 42), h = 16 + 18 * noise_Hash(uint32_t(k), 43);
+    double x = 10 + k * 23 + 12 * pmath_Hash(uint32_t(k), 41);
+    double base = kHorizon + 30 + 10 * pmath_Hash(uint32_t(k), 42), h = 16 + 18 * pmath_Hash(uint32_t(k), 43);
     canvas_Polygon(land, {{x - h * 0.3, base}, {x, base - h}, {x + h * 0.3, base}}, 16, Blend::Over, true);
   }
   // The embankment and the track.
@@ -233,8 +233,8 @@ void scenes_Horal(Folder& out) {
 
   Canvas stars(256, 256);
   for (int k = 0; k < 90; k++) {
-    double x = 256 * noise_Hash(uint32_t(k), 51), y = 256 * noise_Hash(uint32_t(k), 52);
-    double b = noise_Hash(uint32_t(k), 53);
+    double x = 256 * pmath_Hash(uint32_t(k), 51), y = 256 * pmath_Hash(uint32_t(k), 52);
+    double b = pmath_Hash(uint32_t(k), 53);
     canvas_Disc(stars, x, y, 0.4 + 0.7 * b, float(110 + 140 * b), Blend::Max, true);
   }
   out.Indexed("stars.png", stars);

@@ -51,8 +51,8 @@ void scenes_Vlek(Folder& out) {
     }
   // Pines on the slope, darkest in front.
   for (int k = 0; k < 26; k++) {
-    double x = 330 * noise_Hash(uint32_t(k), 75) - 5, h = 14 + 22 * noise_Hash(uint32_t(k), 76);
-    double base = std::max(250 - 0.55 * x, 40.0) + 14 + 60 * noise_Hash(uint32_t(k), 77);
+    double x = 330 * pmath_Hash(uint32_t(k), 75) - 5, h = 14 + 22 * pmath_Hash(uint32_t(k), 76);
+    double base = std::max(250 - 0.55 * x, 40.0) + 14 + 60 * pmath_Hash(uint32_t(k), 77);
     if (base > kH + 10) continue;
     for (int tier = 0; tier < 3; tier++) {
       double w = h * (0.42 - 0.1 * tier), top = base - h * (0.45 + 0.28 * tier);
@@ -84,8 +84,8 @@ void scenes_Vlek(Folder& out) {
 
   Canvas snow(256, 256);
   for (int k = 0; k < 70; k++) {
-    double x = 256 * noise_Hash(uint32_t(k), 78), y = 256 * noise_Hash(uint32_t(k), 79);
-    canvas_Glow(snow, x, y, 1.6 + 2.0 * noise_Hash(uint32_t(k), 80), 90, Blend::Max, true);
+    double x = 256 * pmath_Hash(uint32_t(k), 78), y = 256 * pmath_Hash(uint32_t(k), 79);
+    canvas_Glow(snow, x, y, 1.6 + 2.0 * pmath_Hash(uint32_t(k), 80), 90, Blend::Max, true);
   }
   out.Indexed("snow.png", snow);
   out.Colours("vlek.pal", {{0, 0, 0, 0}, {8, 2, 6, 10}, {24, 6, 14, 18}, {30, 44, 6, 8}, {60, 60, 14, 12},
@@ -167,7 +167,7 @@ void scenes_Baletky(Folder& out) {
   for (int y = 0; y < 256; y++)
     for (int x = 0; x < 256; x++) {
       bool seam = x % 8 == 0 || y % 8 == 0;
-      double glint = noise_Hash(uint32_t((y / 8) * 32 + x / 8), 95);
+      double glint = pmath_Hash(uint32_t((y / 8) * 32 + x / 8), 95);
       tiles.at(x, y) = float(seam ? 12 : 30 + 110 * glint * glint);
     }
   out.Indexed("tiles.png", tiles);
@@ -216,10 +216,10 @@ void scenes_Vytah(Folder& out) {
     for (int col = 0; col < 5; col++) {
       double x = 6 + col * 31, y = row * 40 + 8;
       uint32_t id = uint32_t(row * 5 + col);
-      double lit = noise_Hash(id, 102);
-      float value = lit > 0.45 ? float(190 + 50 * noise_Hash(id, 103)) : float(20 + 10 * noise_Hash(id, 104));
+      double lit = pmath_Hash(id, 102);
+      float value = lit > 0.45 ? float(190 + 50 * pmath_Hash(id, 103)) : float(20 + 10 * pmath_Hash(id, 104));
       canvas_Rect(facade, x, y, x + 22, y + 28, value);
-      if (lit > 0.45 && noise_Hash(id, 105) > 0.5) canvas_Rect(facade, x, y, x + 22, y + 10, 150);  // blind
+      if (lit > 0.45 && pmath_Hash(id, 105) > 0.5) canvas_Rect(facade, x, y, x + 22, y + 10, 150);  // blind
       canvas_Rect(facade, x + 10, y, x + 12, y + 28, 44);
     }
   for (int row = 0; row < 6; row++) canvas_Rect(facade, 0, row * 40 + 38, 160, row * 40 + 40, 60);
@@ -283,8 +283,8 @@ void scenes_Kino(Folder& out) {
 
   Canvas grain(256, 256);
   for (int k = 0; k < 500; k++) {
-    double x = 256 * noise_Hash(uint32_t(k), 111), y = 256 * noise_Hash(uint32_t(k), 112);
-    canvas_Disc(grain, x, y, 0.5 + 0.9 * noise_Hash(uint32_t(k), 113), float(30 + 50 * noise_Hash(uint32_t(k), 114)),
+    double x = 256 * pmath_Hash(uint32_t(k), 111), y = 256 * pmath_Hash(uint32_t(k), 112);
+    canvas_Disc(grain, x, y, 0.5 + 0.9 * pmath_Hash(uint32_t(k), 113), float(30 + 50 * pmath_Hash(uint32_t(k), 114)),
                 Blend::Max, true);
   }
   out.Indexed("grain.png", grain);

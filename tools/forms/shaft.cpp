@@ -8,6 +8,7 @@
 
 #include "tools/forms/forms.h"
 #include "tools/forms/text.h"
+#include "tools/pmath.h"
 
 namespace {
 
@@ -103,13 +104,13 @@ std::string forms_Shaft() {
 
   // Rocks jutting from the walls between the sets, turned this way and that.
   for (int k = 0; k < 8; k++) {
-    double y = 1.4 - k * 3.1 + 0.8 * form_Hash(uint32_t(k), 201);
+    double y = 1.4 - k * 3.1 + 0.8 * pmath_Hash(uint32_t(k), 201);
     double side = k % 2 ? 1 : -1;
-    double z = -0.9 + 1.8 * form_Hash(uint32_t(k), 202);
-    double turn = 10 + 50 * form_Hash(uint32_t(k), 203);
+    double z = -0.9 + 1.8 * pmath_Hash(uint32_t(k), 202);
+    double turn = 10 + 50 * pmath_Hash(uint32_t(k), 203);
     out << "object rock" << k << " parent shaft at " << N(side * (kHalfX - 0.1)) << " " << N(y) << " " << N(z)
         << " turn " << N(turn) << " 0.3 1 0.2\n";
-    double s = 0.25 + 0.2 * form_Hash(uint32_t(k), 204);
+    double s = 0.25 + 0.2 * pmath_Hash(uint32_t(k), 204);
     out << Box(-s, -s * 0.7, -s, s, s * 0.7, s, "ROCK");
   }
 

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// A repeatable pseudo-random number in 0..1 for an integer and a seed.
-double form_Hash(uint32_t n, uint32_t seed);
-
 struct form_Point {
   int x, y;
 };

@@ -38,10 +38,10 @@ std::vector<Shard> Shards() {
         if (!((*glyph)[size_t(row)] >> (font_kWidth - 1 - col) & 1)) continue;
         double x = left + (int(i) * font_kAdvance + col) * kScale + kScale / 2.0;
         double y = kTop + row * kScale + kScale / 2.0;
-        double side = form_Hash(n, 3) < 0.5 ? -1 : 1;
-        shards.push_back({x, y, 2 * pmath_Pi * form_Hash(n, 1), 240 + 140 * form_Hash(n, 2),
-                          side * (1.5 + 1.5 * form_Hash(n, 4)) * pmath_Pi,
-                          0.4 * (x - left) / 290 + 0.08 * form_Hash(n, 5)});
+        double side = pmath_Hash(n, 3) < 0.5 ? -1 : 1;
+        shards.push_back({x, y, 2 * pmath_Pi * pmath_Hash(n, 1), 240 + 140 * pmath_Hash(n, 2),
+                          side * (1.5 + 1.5 * pmath_Hash(n, 4)) * pmath_Pi,
+                          0.4 * (x - left) / 290 + 0.08 * pmath_Hash(n, 5)});
         n++;
       }
   }
