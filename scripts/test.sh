@@ -9,9 +9,9 @@ scripts/setup.sh
 scripts/check-layers.sh
 scripts/check-names.sh
 scripts/build.sh build -DTARNU_TESTS=ON -DTARNU_BENCH=ON  # play.sh may have turned them off here
-(cd build && ctest --output-on-failure -j2)
+scripts/run-tests.sh build
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARNU_FUZZ=ON -DTARNU_TESTS=OFF -DTARNU_BENCH=OFF \
   -DTARNU_SHOW=OFF >/dev/null
 ninja -C build-fuzz
 scripts/build.sh build-asan -DTARNU_SANITIZE=ON -DTARNU_TESTS=ON -DTARNU_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ctest --output-on-failure -j2)
+scripts/run-tests.sh build-asan
