@@ -54,11 +54,21 @@ TexelPosition Exact(const SpanEnds& ends, int32_t k) {
 // constant needs no division instruction.
 int32_t WholeRunStep(int32_t from, int32_t to) { return int32_t((int64_t(to) - int64_t(from)) / kRun); }
 
+// The same floats at run start k as at the end of run k - 1, as for all but the first run of a
+// span: the same exact position, without dividing again.
+bool SameEnd(const SpanEnds& starts, const SpanEnds& ends, int32_t k) {
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return k > 0 && bits(starts.q[k]) == bits(ends.q[k - 1]) && bits(starts.uq[k]) == bits(ends.uq[k - 1]) &&
+         bits(starts.vq[k]) == bits(ends.vq[k - 1]);
+}
+
 // The scalar reference of the mapping kernels.
 void MapWholeRuns(const SpanEnds& starts, const SpanEnds& ends, int32_t count, const SpanMapping& mapping,
                   int32_t* uEnd, int32_t* vEnd) {
+  TexelPosition to{};
   for (int32_t k = 0; k < count; k++) {
-    TexelPosition from = Exact(starts, k), to = Exact(ends, k);
+    TexelPosition from = SameEnd(starts, ends, k) ? to : Exact(starts, k);
+    to = Exact(ends, k);
     mapping.u[k] = from.u, mapping.du[k] = WholeRunStep(from.u, to.u), uEnd[k] = to.u;
     mapping.v[k] = from.v, mapping.dv[k] = WholeRunStep(from.v, to.v), vEnd[k] = to.v;
   }
