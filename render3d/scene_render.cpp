@@ -162,7 +162,7 @@ struct Corners {
 ScreenGradient GradientOf(const Corners& c, float f0, float f1, float f2) {
   float fx = ((f1 - f0) * c.by - (f2 - f0) * c.ay) / c.delta;
   float fy = ((f2 - f0) * c.ax - (f1 - f0) * c.bx) / c.delta;
-  return {f0, fx, fy, fx * 16};
+  return {f0, fx, fy};
 }
 
 // Projects the clipped outline into polygon and sets its gradients. False, dropping the polygon,

@@ -12,9 +12,9 @@
 struct Bitmap;
 struct SpanKernels;
 
-// f(x, y) = at + dx (x - x0) + dy (y - y0) over the screen; dx16 = 16 dx, one run's step.
+// f(x, y) = at + dx (x - x0) + dy (y - y0) over the screen.
 struct ScreenGradient {
-  float at = 0, dx = 0, dy = 0, dx16 = 0;
+  float at = 0, dx = 0, dy = 0;
 };
 
 enum class ScreenFill : uint8_t {

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <tuple>
 
 #include "platform/archive.h"
 #include "platform/fatal.h"
@@ -353,11 +357,10 @@ TEST(SceneSpans, VectorKernelsMatchTheScalarRunsBitForBit) {
     p.count = 3 + int32_t(random() % 4);
     for (int32_t k = 0; k < p.count; k++) p.sx[size_t(k)] = uniform(-20, kWidth + 20), p.sy[size_t(k)] = uniform(-10, kHeight + 10);
     p.x0 = p.sx[0], p.y0 = p.sy[0];
-    p.q = {uniform(-0.2f, -0.01f), uniform(-1e-3f, 1e-3f), uniform(-1e-3f, 1e-3f), 0};
+    p.q = {uniform(-0.2f, -0.01f), uniform(-1e-3f, 1e-3f), uniform(-1e-3f, 1e-3f)};
     float scale = i % 3 == 0 ? 40 : 1;  // a third with texels of a pixel or smaller
-    p.u = {uniform(-20, 20) * p.q.at, uniform(-0.05f, 0.05f) * scale, uniform(-0.05f, 0.05f) * scale, 0};
-    p.v = {uniform(-20, 20) * p.q.at, uniform(-0.05f, 0.05f) * scale, uniform(-0.05f, 0.05f) * scale, 0};
-    p.q.dx16 = p.q.dx * 16, p.u.dx16 = p.u.dx * 16, p.v.dx16 = p.v.dx * 16;
+    p.u = {uniform(-20, 20) * p.q.at, uniform(-0.05f, 0.05f) * scale, uniform(-0.05f, 0.05f) * scale};
+    p.v = {uniform(-20, 20) * p.q.at, uniform(-0.05f, 0.05f) * scale, uniform(-0.05f, 0.05f) * scale};
     p.fill = i % 5 == 0 ? ScreenFill::kFlat : i % 17 == 0 ? ScreenFill::kDepthOnly : ScreenFill::kLightmap;
     p.colour = uint8_t(i);
     p.lightmap = lightmaps[size_t(i) % lightmaps.size()];
@@ -388,6 +391,65 @@ TEST(SceneSpans, VectorKernelsMatchTheScalarRunsBitForBit) {
   }
   if (tested == 0) GTEST_SKIP() << "no vector kernels on this processor";
   for (Bitmap* map : lightmaps) bmp_Destroy(map);
+}
+
+// Every kernel set's mapping of whole runs on the edges of its arithmetic: positions truncated
+// toward zero, products beyond the 32-bit range clamped and not-a-number 0; steps of a sixteenth
+// rounded toward zero, differences that need 33 bits. v is mapped from the negated u.q, so each
+// case runs in both directions. Twenty runs, so that a vector is cut short at the end.
+TEST(SceneSpans, VectorMappingTruncatesAndClamps) {
+  const float kHuge = 1e30f, kNaN = std::numeric_limits<float>::quiet_NaN();
+  auto negated = [](int32_t raw) { return raw == INT32_MIN ? INT32_MAX : raw == INT32_MAX ? INT32_MIN : -raw; };
+  struct End {
+    float q, uq;
+  };
+  struct Case {
+    End start, end;
+    int32_t u, du, uEnd;
+  };
+  auto raw = [](float r) { return End{1, r / 65536}; };  // a position of r raw
+  const Case cases[] = {
+      {{-1, -1}, {-1, -1}, 65536, 0, 65536},                     // one texel
+      {{-65536, 1.5f}, {-65536, 1.5f}, -1, 0, -1},               // -1.5 raw: toward zero
+      {{1, 32767.99f}, {1, 32767.99f}, 2147483008, 0, 2147483008},  // the largest float below 2^31
+      {{1, 32768}, {1, 32768}, INT32_MAX, 0, INT32_MAX},              // 2^31
+      {{1, -32768}, {1, -kHuge}, INT32_MIN, 0, INT32_MIN},
+      {{1e-38f, 1}, {0, -1}, INT32_MAX, -268435455, INT32_MIN},  // a tiny q, q of 0: huge scales
+      {{0, 0}, {kNaN, 1}, 0, 0, 0},                              // 0 times infinity; q not a number
+      {{1, kNaN}, raw(16), 0, 1, 16},
+      {raw(0), raw(15), 0, 0, 15},
+      {raw(0), raw(-15), 0, 0, -15},
+      {raw(0), raw(-16), 0, -1, -16},
+      {raw(0), raw(-17), 0, -1, -17},
+      {raw(5), raw(-12), 5, -1, -12},   // the low bits borrow
+      {raw(-3), raw(29), -3, 2, 29},
+      {raw(7), raw(2), 7, 0, 2},
+  };
+  constexpr size_t kRuns = 20;
+  std::array<float, kRuns> q0{}, uq0{}, vq0{}, q1{}, uq1{}, vq1{};
+  for (size_t i = 0; i < kRuns; i++) {
+    const Case& c = cases[i % std::size(cases)];
+    q0[i] = c.start.q, uq0[i] = c.start.uq, vq0[i] = -c.start.uq;
+    q1[i] = c.end.q, uq1[i] = c.end.uq, vq1[i] = -c.end.uq;
+  }
+  int tested = 0;
+  for (const SpanKernels* const* set = spn_KernelSets; *set; set++) {
+    if (!spn_Supported(**set)) continue;
+    std::array<int32_t, kRuns + 1> u, du, v, dv, uEnd, vEnd;
+    for (auto* a : {&u, &du, &v, &dv, &uEnd, &vEnd}) a->fill(7);
+    (*set)->map(SpanEnds{q0.data(), uq0.data(), vq0.data()}, SpanEnds{q1.data(), uq1.data(), vq1.data()},
+                int32_t(kRuns), SpanMapping{u.data(), du.data(), v.data(), dv.data()}, uEnd.data(), vEnd.data());
+    for (size_t i = 0; i < kRuns; i++) {
+      const Case& c = cases[i % std::size(cases)];
+      EXPECT_EQ(std::make_tuple(u[i], du[i], uEnd[i]), std::make_tuple(c.u, c.du, c.uEnd))
+          << (*set)->name << " run " << i;
+      EXPECT_EQ(std::make_tuple(v[i], dv[i], vEnd[i]), std::make_tuple(negated(c.u), -c.du, negated(c.uEnd)))
+          << (*set)->name << " run " << i;
+    }
+    for (auto* a : {&u, &du, &v, &dv, &uEnd, &vEnd}) EXPECT_EQ(a->back(), 7) << (*set)->name;  // nothing beyond
+    tested++;
+  }
+  if (tested == 0) GTEST_SKIP() << "no vector kernels on this processor";
 }
 
 // ---- Hierarchy ---------------------------------------------------------------------------------
