@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kRun = 16;
-
 // One lightmapped run: its length and its lightmap position and step.
 struct MappedRun {
   int32_t count, u, du, v, dv;
