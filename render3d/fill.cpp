@@ -350,7 +350,7 @@ void DrawTriangle(const RenderTarget& t, const Op& op, const std::array<Vertex<N
 constexpr float kCoordinateLimit = 1099511627776.f;  // 2^40
 
 bool Truncate(float f, int64_t& out) {
-  if (!(f > -kCoordinateLimit && f < kCoordinateLimit)) return false;
+  if (!(std::fabs(f) < kCoordinateLimit)) return false;  // false for not-a-number too
   out = int64_t(f);
   return true;
 }

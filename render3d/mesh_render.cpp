@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -237,22 +238,79 @@ bool Shown(const MeshVector& p0, const MeshVector& p1, const MeshVector& p2, boo
 // One bit a face, in face order, set where the face is shown: 65,536 bits hold every mesh.
 using ShownFaces = std::array<uint64_t, 1024>;
 
-// Every face with the truncated sum of its corners' depths, sorted by it; and which faces show.
+// The depth key of a face: the truncated sum of its corners' depths.
+int32_t DepthKey(const MeshVector& p0, const MeshVector& p1, const MeshVector& p2) {
+  return num_Trunc(p0.z + p1.z + p2.z);
+}
+
+// Face k's entry of the depth order, and its bit in shown (which starts cleared) when it is shown.
+void OrderOne(Mesh& mesh, size_t k, bool culled, ShownFaces& shown) {
+  const MeshFace& f = mesh.faces[k];
+  const MeshVector& p0 = mesh.current[size_t(f[0])];
+  const MeshVector& p1 = mesh.current[size_t(f[1])];
+  const MeshVector& p2 = mesh.current[size_t(f[2])];
+  mesh.order[k] = {int32_t(k), DepthKey(p0, p1, p2)};
+  shown[k / 64] |= uint64_t(Shown(p0, p1, p2, culled)) << (k % 64);
+}
+
+#if defined(__SSE2__)
+// Four faces at a time, with the operations of DepthKey and Shown in the same order on each lane
+// (so the same roundings). The truncation to 32 bits gives -2^31 for a sum beyond +-2^31 and for
+// not-a-number, as num_Trunc does.
+struct FourCorners {
+  Four p[3];  // corner 0, 1 and 2 of the four faces
+};
+
+FourCorners GatherFour(const Mesh& mesh, size_t k) {
+  const MeshFace* f = mesh.faces.data() + k;
+  const MeshVector* v = mesh.current.data();
+  FourCorners c;
+  for (size_t i = 0; i < 3; i++) {
+    const MeshVector &a = v[f[0][i]], &b = v[f[1][i]], &d = v[f[2][i]], &e = v[f[3][i]];
+    c.p[i] = {_mm_setr_ps(a.x, b.x, d.x, e.x), _mm_setr_ps(a.y, b.y, d.y, e.y), _mm_setr_ps(a.z, b.z, d.z, e.z)};
+  }
+  return c;
+}
+
+__m128 Unfinite(const Four& p) {
+  return _mm_add_ps(_mm_add_ps(_mm_sub_ps(p.x, p.x), _mm_sub_ps(p.y, p.y)), _mm_sub_ps(p.z, p.z));
+}
+
+// Bit j set where face j of the four is shown.
+uint32_t ShownFour(const FourCorners& c, bool culled) {
+  const Four &p0 = c.p[0], &p1 = c.p[1], &p2 = c.p[2];
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 turn = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(p1.y, p0.y), _mm_sub_ps(p2.x, p0.x)),
+                                 _mm_mul_ps(_mm_sub_ps(p1.x, p0.x), _mm_sub_ps(p2.y, p0.y)));
+  const __m128 facing = culled ? _mm_cmplt_ps(turn, zero) : _mm_cmpeq_ps(zero, zero);
+  const __m128 finite = _mm_cmpeq_ps(_mm_add_ps(_mm_add_ps(Unfinite(p0), Unfinite(p1)), Unfinite(p2)), zero);
+  const __m128 nearest = _mm_min_ps(_mm_min_ps(p0.z, p1.z), p2.z);  // of finite depths
+  const __m128 front = _mm_cmpgt_ps(nearest, _mm_set1_ps(-kEyeDistance));
+  return uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(facing, finite), front)));
+}
+
+static_assert(sizeof(MeshOrder) == 8 && offsetof(MeshOrder, key) == 4, "an entry is the face, then the key");
+
+void OrderFour(Mesh& mesh, size_t k, bool culled, ShownFaces& shown) {
+  const FourCorners c = GatherFour(mesh, k);
+  const __m128i keys = _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(c.p[0].z, c.p[1].z), c.p[2].z));
+  const __m128i faces = _mm_add_epi32(_mm_set1_epi32(int32_t(k)), _mm_setr_epi32(0, 1, 2, 3));
+  auto* entries = reinterpret_cast<__m128i*>(mesh.order.data() + k);  // (face, key) pairs
+  _mm_storeu_si128(entries, _mm_unpacklo_epi32(faces, keys));
+  _mm_storeu_si128(entries + 1, _mm_unpackhi_epi32(faces, keys));
+  shown[k / 64] |= uint64_t(ShownFour(c, culled)) << (k % 64);  // k is a multiple of 4
+}
+#endif
+
+// Every face with its depth key, sorted by it; and which faces show.
 void OrderByDepth(Mesh& mesh, bool culled, ShownFaces& shown) {
   const size_t count = mesh.faces.size();
-  uint64_t word = 0;
-  for (size_t k = 0; k < count; k++) {
-    const MeshFace& f = mesh.faces[k];
-    const MeshVector& p0 = mesh.current[size_t(f[0])];
-    const MeshVector& p1 = mesh.current[size_t(f[1])];
-    const MeshVector& p2 = mesh.current[size_t(f[2])];
-    mesh.order[k] = {int32_t(k), num_Trunc(p0.z + p1.z + p2.z)};
-    word |= uint64_t(Shown(p0, p1, p2, culled)) << (k % 64);
-    if (k % 64 == 63 || k + 1 == count) {
-      shown[k / 64] = word;
-      word = 0;
-    }
-  }
+  std::fill_n(shown.begin(), (count + 63) / 64, 0);
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= count; k += 4) OrderFour(mesh, k, culled, shown);
+#endif
+  for (; k < count; k++) OrderOne(mesh, k, culled, shown);
   mesh_SortDepths(mesh.order);
 }
 
@@ -375,14 +433,13 @@ static_assert(kModes.size() == kMeshDots, "one row for every mode that draws fac
 
 FillCorner Corner(const MeshVector& p) { return {p.x, p.y, p.z}; }
 
+// Every field given, so that nothing is cleared first: a face is built about a thousand times a frame.
 void DrawFace(const Mesh& mesh, const MeshFace& corners, const Paint& paint, const ModeRow& mode) {
-  Face face;
-  for (int i = 0; i < 3; i++) {
-    size_t v = size_t(corners[size_t(i)]);
-    face.c[i] = Corner(mesh.current[v]);
-    face.n[i] = mesh.currentNormals[v];
-    face.t[i] = mesh.texCoords[v];
-  }
+  const auto a = size_t(corners[0]), b = size_t(corners[1]), c = size_t(corners[2]);
+  const MeshVector* p = mesh.current.data();
+  const MeshVector* n = mesh.currentNormals.data();
+  const FillTexCoord* t = mesh.texCoords.data();
+  const Face face{{Corner(p[a]), Corner(p[b]), Corner(p[c])}, {n[a], n[b], n[c]}, {t[a], t[b], t[c]}};
   mode.draw(face, paint);
 }
 

@@ -80,8 +80,9 @@ uint32_t BitsOf16(const MeshOrder* sixteen, Compare compare) {
 }
 
 // Sixteen keys at a time. A group that would run past the end of the order is read from its
-// last sixteen entries and its bits moved down.
-Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
+// last sixteen entries and its bits moved down. Inlined: where a caller reads one side only, the
+// comparisons for the other fall away.
+[[gnu::always_inline]] inline Masks MasksOf(const Entries& entries, int32_t first, int32_t count, int32_t pivot) {
   constexpr int32_t kGroup = 16;
   if (entries.size < kGroup) return MasksOneByOne(entries, first, count, pivot);
   const __m128i p = _mm_set1_epi32(pivot);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/numbers.h"
 #include "platform/archive.h"
 #include "platform/bitmap.h"
 #include "render3d/bump.h"
@@ -573,6 +574,53 @@ TEST(MeshRender, NearPlane) {
     view.r = 799;
     EXPECT_EQ(Render(*mesh, view, 16, 16) != Bytes(256, 0), depth > -400) << "dot, depth " << depth;
   }
+}
+
+// Whether a face shows, and its depth key, do not depend on where it stands in the face list:
+// the renderer takes faces four at a time and the rest one by one. Each kind of face stands in
+// every place of seven, the others drawing nothing (their three corners are one vertex), and
+// draws as it does alone; every entry of the depth order keys its face by the truncated sum of
+// its corners' depths (-2^31 where that sum has no 32-bit integer part).
+TEST(MeshRender, FacesShowWhereverTheyStand) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Kind {
+    const char* name;
+    std::vector<MeshVector> corners;
+    bool culled, both;  // drawn where faces turned away are left out (mode 4), and where not (mode 3)
+  };
+  const Kind kinds[] = {
+      {"turned towards the eye", {{-300, 300, 0}, {300, 300, 0}, {-300, -300, 0}}, true, true},
+      {"turned away", {{-300, 300, 0}, {-300, -300, 0}, {300, 300, 0}}, false, true},
+      {"a corner at the eye's depth", {{-300, 300, 0}, {300, 300, 0}, {-300, 300, -400}}, false, false},
+      {"a corner no arithmetic places", {{-300, 300, 0}, {300, 300, nan}, {-300, -300, 0}}, false, false},
+  };
+  constexpr uint32_t kFaces = 7;
+  for (const Kind& kind : kinds)
+    for (int32_t mode : {kMeshScreenPlaced, kMeshGlow}) {
+      MeshView view = RoofView(mode);
+      view.skew = 16;  // 300 across at depth 0: 12 pixels
+      MeshFile alone{{kind.corners}, {{0, 1, 2}}, {{0, 0}, {0, 0}, {0, 0}}};
+      std::unique_ptr<Mesh> single = ReadMesh(alone.Bytes());
+      ASSERT_TRUE(single);
+      const Bytes expected = Render(*single, view, 16, 16);
+      EXPECT_EQ(expected != Bytes(256, 0), mode == kMeshGlow ? kind.both : kind.culled) << kind.name << ", mode " << mode;
+      for (uint32_t place = 0; place < kFaces; place++) {
+        MeshFile file = alone;
+        file.frames[0].push_back({5, 5, float(place) * 10});  // vertex 3: the faces of no area
+        file.uv.push_back({0, 0});
+        file.faces.assign(kFaces, {3, 3, 3});
+        file.faces[place] = {0, 1, 2};
+        std::unique_ptr<Mesh> mesh = ReadMesh(file.Bytes());
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(Render(*mesh, view, 16, 16), expected) << kind.name << ", mode " << mode << ", face " << place;
+        ASSERT_EQ(mesh->order.size(), kFaces);
+        for (const MeshOrder& entry : mesh->order) {
+          const MeshFace& f = mesh->faces[size_t(entry.face)];
+          const float sum = mesh->current[size_t(f[0])].z + mesh->current[size_t(f[1])].z + mesh->current[size_t(f[2])].z;
+          EXPECT_EQ(entry.key, num_Trunc(sum)) << kind.name << ", face " << entry.face;
+        }
+      }
+    }
 }
 
 // Dots: every vertex in front of the eye, faces or not, with radius (400 - depth) / r.
