@@ -25,5 +25,6 @@ for ((i = 0; i < shards; i++)); do
   fi
 done
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$logs"/* | awk '{n += $1} END {print n + 0}')
-echo "$dir: $passed tests passed in $shards shards$([ $status = 0 ] || echo ', some failed')"
+skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?[.,].*/\1/p' "$logs"/* | awk '{n += $1} END {print n + 0}')
+echo "$dir: $passed tests passed$([ "$skipped" = 0 ] || echo ", $skipped skipped") in $shards shards$([ $status = 0 ] || echo ', some failed')"
 exit $status
