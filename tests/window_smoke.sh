@@ -15,7 +15,16 @@ shift 3
 (cd "$show" && exec "$tarnu" play "$@") >"$out/output" 2>&1 &
 pid=$!
 
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^tarnu$' 2>/dev/null | head -n 1)
+# xdotool's search dies on a window that vanishes while it looks (SDL opens and closes helper
+# windows as it starts), so it is asked again every 0.2 s instead of once with --sync: up to 60 s,
+# or until the program has ended.
+window=
+for _ in $(seq 1 300); do
+  window=$(xdotool search --onlyvisible --name '^tarnu$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
 if [ -n "$window" ]; then
   # Frames follow each other at once; a moment lets the first ones land.
   sleep 1
