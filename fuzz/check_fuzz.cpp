@@ -1,8 +1,9 @@
 // libFuzzer target for tarnu check: the input is a whole "tarnu.plg". The eleven sections of the
 // show are checked over a small fixed archive: the compiler's units and their lines, statements and
 // parameters, expression scans, reachability, and the build of every section that shows no error.
-// Every finding must point into the script (a line it has, a column within it). Crashes, hangs,
-// leaks and undefined behaviour are findings of the fuzzer.
+// Every finding must point into the script (a line it has, a column within it). Picture scripts
+// have a budget of steps, as in the picture target. Crashes, hangs, leaks and undefined behaviour
+// are findings of the fuzzer.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/check.h"
 #include "app/show.h"
 #include "fuzz/fuzz_support.h"
+#include "picture/parser.h"
 #include "platform/clock.h"
 
 namespace {
@@ -25,6 +27,8 @@ int32_t Lines(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool bounded = (mg_SetStepLimit(20000), true);
+  (void)bounded;
   static const MemoryFile archive(fuzz_SmallArchive());
   static std::vector<std::string> sections = [] {
     std::vector<std::string> names;

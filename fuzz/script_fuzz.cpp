@@ -1,7 +1,9 @@
 // libFuzzer target for the script compiler and the factory: the input is a whole "tarnu.plg". Every
 // section of the show is compiled, its "output" built and asked for its prepare request and two
-// frames on the virtual clock, over a small fixed archive. Build and request errors are normal
-// outcomes; crashes, hangs, leaks and undefined behaviour are findings.
+// frames on the virtual clock, over a small fixed archive. Picture scripts in it have a budget of
+// steps, as in the picture target, so that one that never ends stops with the budget's error. Build
+// and request errors are normal outcomes; crashes, hangs, leaks and undefined behaviour are
+// findings.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,13 +15,17 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/archive.h"
 #include "platform/clock.h"
+#include "picture/parser.h"
 #include "platform/fatal.h"
 #include "plugins/registry.h"
 
 namespace {
 
+constexpr int64_t kPictureSteps = 20000;
+
 void Setup() {
   plg_SetTypes(reg_Types());
+  mg_SetStepLimit(kPictureSteps);
   tim_UseVirtualClock();
   static const MemoryFile archive(fuzz_SmallArchive());
   dat_InitFileSystem(archive.path().c_str(), true);

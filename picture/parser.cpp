@@ -9,7 +9,13 @@
 #include "picture/error.h"
 #include "picture/lexer.h"
 
-Program::Program() : runtime(std::make_unique<Runtime>()) {}
+namespace {
+int64_t stepLimit = -1;  // unlimited
+}  // namespace
+
+void mg_SetStepLimit(int64_t steps) { stepLimit = steps; }
+
+Program::Program() : runtime(std::make_unique<Runtime>()) { runtime->budget.steps = stepLimit; }
 Program::~Program() { mg_Free(*this); }
 
 void mg_Free(Program& program) {

@@ -3,13 +3,15 @@
 // created by their declarations) and runs it once, so that errors on the paths it takes show up
 // when the show is built. Syntax errors end the program with their bare message (mg_Error).
 // Module-wide state, used by one compilation at a time: the lexer's section text, read position and
-// current token, and the variable list under construction. Parsing nests at most mg_MaxNesting
-// deep, and no expression tree grows higher, so neither parsing nor running overflows the stack.
+// current token, and the variable list under construction; and the step limit new programs get.
+// Parsing nests at most mg_MaxNesting deep, and no expression tree grows higher, so neither parsing
+// nor running overflows the stack.
 //
 // In the script file a picture script is a header line beginning with its name, then the body --
 // one statement, normally a block -- up to and including the first line beginning with "};".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +38,12 @@ struct Program {
   TFloat* w = nullptr;
   TFloat* h = nullptr;
 };
+
+// The step budget every Program's runtime starts with, spent over its compilation and all its
+// frames. The engine leaves it unlimited (negative, the default): a picture script may loop as
+// long as it likes. Harnesses that run untrusted show scripts through the plug-ins (the fuzz
+// targets) set a bound, so that a script that never ends stops with "script ran out of steps".
+void mg_SetStepLimit(int64_t steps);
 
 // Finds the script name in scriptPath, compiles it into program and runs it once. A script that
 // is not there (or an empty name) leaves program without root and variables.

@@ -262,6 +262,23 @@ TEST_F(MetaGramTest, ARunTimeErrorInALaterFrameEndsThatFrame) {
   }
 }
 
+// The engine lets a picture script loop as long as it likes; a harness's step limit (the fuzz
+// targets') stops it, for every program made while it is set.
+TEST_F(MetaGramTest, AStepLimitStopsALongScriptOnlyWhereSet) {
+  Scripts("long\n{ float i; while (i < 100000) i = i + 1; }\n};\n");
+  struct Limit {
+    explicit Limit(int64_t steps) { mg_SetStepLimit(steps); }
+    ~Limit() { mg_SetStepLimit(-1); }
+  };
+  {
+    Harness harness("m = metagram(mg=long);\n", scripts_);
+    EXPECT_EQ(BuildError(harness, "m"), "");
+  }
+  Limit limit(20000);
+  Harness harness("m = metagram(mg=long);\n", scripts_);
+  EXPECT_EQ(BuildError(harness, "m"), "script ran out of steps\n");
+}
+
 // ---- The tarnu binary -----------------------------------------------------------------------------
 
 std::string ReadBytes(const std::string& path) {
