@@ -149,6 +149,27 @@ TEST(Window, ViewportFillsANewSizeFromItsSecondRequest) {
   EXPECT_EQ(h.log, RequestLog{"p 4x2"});  // the picture is asked once
 }
 
+// A loop in the graph (window <- shift <- loop <- window) brings the first request back to the
+// window before it returns: one still picture is made, and it holds the outer request's picture.
+TEST(Window, ViewportAskedAgainWhileItsFirstRequestIsUnderWay) {
+  Harness h("v = window(in=p,type=0,w=2,h=1);\np = fork();\n");
+  FakeStream* p = h.InjectStream("p", 2, 1, {7, 8});
+  Bitmap* inner = nullptr;
+  bool inside = false;
+  p->hook = [&](int32_t w, int32_t hgt) {
+    if (!inside) {
+      inside = true;
+      inner = h.Request("v", w, hgt);
+      EXPECT_EQ(Pixels(inner), (Bytes{7, 8}));
+      p->picture()->pixels[0] = 1, p->picture()->pixels[1] = 2;
+    }
+    return p->picture();
+  };
+  Bitmap* outer = h.Request("v", 2, 1);
+  EXPECT_EQ(outer, inner);
+  EXPECT_EQ(Pixels(outer), (Bytes{1, 2}));
+}
+
 TEST(Window, ScalingViewport) {
   Harness h("v = window(in=p,type=1,w=2,h=1);\np = fork();\n");
   h.InjectStream("p", 2, 1, {10, 20});

@@ -61,11 +61,13 @@ Bitmap* Window::PictureInPicture(int32_t width, int32_t height) {
 }
 
 // The still picture is a copy: `in` answers with a picture that is its own, which it may replace (a
-// shared texture asked at another size) or destroy long after this first request.
+// shared texture asked at another size) or destroy long after this first request. A loop in the
+// graph can bring the first request back here before it returns: the copy made then is kept and
+// takes this picture, so what the inner request handed out stays good.
 Bitmap* Window::Viewport(int32_t width, int32_t height) {
   if (!still_) {
     const Bitmap* first = plg_RequestPicture(*in_, width_, height_);
-    still_ = bmp_Create(first->width, first->height);
+    if (!still_) still_ = bmp_Create(first->width, first->height);
     bmp_Blit(*first, *still_, 0, 0, 0, 0, first->width, first->height);
   }
   if (width == still_->width && height == still_->height) return still_;
