@@ -20,7 +20,7 @@ pid=$!
 # or until the program has ended.
 window=
 for _ in $(seq 1 300); do
-  window=$(xdotool search --onlyvisible --name '^tarnu$' 2>/dev/null | head -n 1)
+  window=$(timeout 5 xdotool search --onlyvisible --name '^tarnu$' 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.2
