@@ -27,7 +27,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-SectionTiming TimeSection(const run_Section& section, PlugIn* root, int frames, const FrameRecorder& console) {
+SectionTiming TimeSection(const std::string& section, PlugIn* root, int frames, const FrameRecorder& console) {
   constexpr double kFps = 60;
   std::vector<double> times;
   tim_StartScene(0);
@@ -37,7 +37,7 @@ SectionTiming TimeSection(const run_Section& section, PlugIn* root, int frames, 
     times.push_back(MillisecondsSince(start));
   }
   std::sort(times.begin(), times.end());
-  SectionTiming timing{std::string(section.name), console.last().picture.width, console.last().picture.height};
+  SectionTiming timing{section, console.last().picture.width, console.last().picture.height};
   timing.medianMs = times[times.size() / 2];
   timing.worstMs = times.back();
   return timing;
@@ -78,13 +78,14 @@ int cmd_Bench(const cmd_BenchOptions& options) {
   cmd_StartVirtualClock();
   auto start = std::chrono::steady_clock::now();
   dat_InitFileSystem(dat_ArchiveFile, true);
+  run_Show show = run_LoadShow();
   std::vector<run_Scene> scenes;
-  for (const run_Section& section : run_Sections) scenes.push_back(run_BuildSection(section.name));
+  for (const tml_Scene& scene : show.order.scenes) scenes.push_back(run_BuildSection(scene.section));
   double startupMs = MillisecondsSince(start);
 
   std::vector<SectionTiming> timings;
   for (size_t i = 0; i < scenes.size(); i++)
-    timings.push_back(TimeSection(run_Sections[i], scenes[i].root, options.frames, console));
+    timings.push_back(TimeSection(show.order.scenes[i].section, scenes[i].root, options.frames, console));
   if (options.json) PrintJson(timings, startupMs);
   else PrintTable(timings, startupMs);
   return 0;

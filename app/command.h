@@ -8,6 +8,9 @@
 
 #include "platform/display.h"
 
+// The status of a usage mistake: an unknown option, a bad number, options that do not go together.
+inline constexpr int cmd_UsageStatus = 2;
+
 class cmd_Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

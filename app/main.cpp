@@ -28,7 +28,6 @@
 namespace {
 
 constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
-constexpr int kUsageStatus = 2;
 
 // Numbers on the command line: the whole text must be one ("1s" is not), or the usage error says so.
 const CLI::Validator kNumber(
@@ -47,22 +46,14 @@ const CLI::Validator kWholeNumber(
     },
     "", "whole number");
 
-// A scene given by its key or its section's name: "5", "panaca" or "panaca.plg".
-const CLI::Validator kScene(
-    [](std::string& text) {
-      return run_SceneKey(text) ? std::string() : "'" + text + "' is no scene (1-9, 0, T or a section name such as intro)";
-    },
-    "SCENE");
-
 // Play's options, on "play" and on the program itself (playing is the default).
-std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& play, std::string& scene,
-                                         std::string& loop) {
+std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& play) {
   ply_Options& player = play.player;
   CLI::Option* from = command.add_option("--from", player.from, "Start SECONDS into the show (music and running order there)")
                           ->check(kNumber)
                           ->check(CLI::Range(0.0, 1e6));
-  CLI::Option* at = command.add_option("--scene", scene, "Start where the scene K begins (1-9, 0, T or its name)")
-                        ->check(kScene)
+  CLI::Option* at = command.add_option("--scene", player.scene, "Start where the scene K begins (its key or its section's name)")
+                        ->type_name("SCENE")
                         ->excludes(from);
   return {
       command.add_option("--dir", play.dir, kDirHelp)->capture_default_str(),
@@ -82,7 +73,7 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
                        "function keys: " + std::string(ply_KeysHelp)),
       from,
       at,
-      command.add_option("--loop", loop, "Play the scene K again and again")->check(kScene),
+      command.add_option("--loop", player.loop, "Play the scene K again and again")->type_name("SCENE"),
       command.add_flag("--overlay", player.overlay, "Show frame time, frames per second, scene and music position"),
       command.add_option("--sync-log", player.syncLog, "Write '<clock ms> <music position>' after every frame")
           ->group(""),
@@ -219,7 +210,7 @@ int UsageError(const CLI::ParseError& error) {
                 message.substr(equals + 3) + "' is not a number";
   }
   std::fprintf(stderr, "tarnu: %s; see tarnu --help\n", message.c_str());
-  return kUsageStatus;
+  return cmd_UsageStatus;
 }
 
 struct ArchiveOptions {
@@ -291,11 +282,10 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "tarnu " TARNU_VERSION, "Print the program's version and end");
 
   cmd_PlayOptions play;
-  std::string scene, loop;
-  std::vector<CLI::Option*> topLevelPlayOptions = AddPlayOptions(app, play, scene, loop);
+  std::vector<CLI::Option*> topLevelPlayOptions = AddPlayOptions(app, play);
   CLI::App* playCommand = app.add_subcommand(
       "play", "Play the show in a window with sound (the default command). Escape or closing the window ends it.");
-  AddPlayOptions(*playCommand, play, scene, loop);
+  AddPlayOptions(*playCommand, play);
   cmd_RenderOptions render;
   CLI::Option* renderSeconds = AddRender(app, render);
   cmd_ShotOptions shot;
@@ -320,8 +310,6 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     RefusePlayOptionsBefore(app, playCommand, topLevelPlayOptions);
-    play.player.scene = run_SceneKey(scene);
-    play.player.loop = run_SceneKey(loop);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
@@ -337,7 +325,7 @@ int main(int argc, char** argv) {
   if (app.got_subcommand("render")) problem = cmd_RenderUsage(render, renderSeconds->count() > 0);
   if (!problem.empty()) {
     std::fprintf(stderr, "tarnu %s: %s\n", app.get_subcommands().front()->get_name().c_str(), problem.c_str());
-    return kUsageStatus;
+    return cmd_UsageStatus;
   }
   plg_SetTypes(reg_Types());
   try {

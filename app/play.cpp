@@ -12,11 +12,17 @@
 
 int cmd_Play(const cmd_PlayOptions& options) {
   cmd_EnterDirectory(options.dir);
+  run_Show show = run_LoadShow();
+  if (std::string problem = ply_Usage(options.player, show.order); !problem.empty()) {
+    std::fprintf(stderr, "tarnu play: %s\n", problem.c_str());
+    return cmd_UsageStatus;
+  }
   SdlWindow window({.fullscreen = options.fullscreen,
                     .scale = options.scale,
                     .vsync = options.vsync,
                     .authoringKeys = options.player.watch,
-                    .liveInput = options.liveInput});
+                    .liveInput = options.liveInput,
+                    .title = show.title});
   std::string reason;
   if (!window.Connect(reason)) {
     std::fprintf(stderr, "tarnu: no display to play on (%s); 'tarnu render' runs the show without one\n",
@@ -31,5 +37,5 @@ int cmd_Play(const cmd_PlayOptions& options) {
     ~UninstallMusic() { mzx_SetBackend(nullptr); }
   } uninstallMusic;
   tim_UseRealClock();
-  return ply_Run(window, options.player);
+  return ply_Run(window, options.player, std::move(show));
 }

@@ -39,7 +39,8 @@ std::string Line(const FatalError& error) {
 // ---- The session -----------------------------------------------------------------------------
 
 void ply_Session::StartUp() {
-  run_StartUp(scenes_);
+  run_StartUp(show_, scenes_);
+  broken_.assign(show_.order.scenes.size(), false);
   scr_Open(scr_ShowWidth, scr_ShowHeight);
 }
 
@@ -56,17 +57,17 @@ void ply_Session::Report(const FatalError& error) {
 }
 
 void ply_Session::ShowFrame() {
-  auto key = static_cast<unsigned char>(show_.timeline().current);
+  int scene = loop_.timeline().current;
   auto start = std::chrono::steady_clock::now();
-  if (broken_[key]) {
-    show_.CountFrame();
+  if (Broken(scene)) {
+    loop_.CountFrame();
   } else {
     try {
-      show_.ShowFrame();
+      loop_.ShowFrame();
     } catch (const FatalError& error) {
-      show_.CountFrame();
+      loop_.CountFrame();
       Report(error);
-      broken_[key] = true;
+      broken_[size_t(scene)] = true;
     }
   }
   frameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -74,17 +75,30 @@ void ply_Session::ShowFrame() {
 
 bool ply_Session::Frame() {
   ShowFrame();
-  return show_.Step();
+  return loop_.Step();
 }
 
 void ply_Session::Reload(const wat_Changes& changes) {
+  double showMs = tim_Now();
   try {
+    run_Show show = changes.show ? run_LoadShow() : show_;
     if (changes.archive) dat_InitFileSystem(dat_ArchiveFile, true);
+    if (changes.show && show.music != show_.music) {
+      mzx_Free();
+      if (!show.music.empty()) mzx_LoadMP3(show.music.c_str());
+    }
+    if (changes.show) run_ResolveEnd(show);
+    tml_State state = changes.show ? ply_StateAt(show.order, showMs * 0.001) : tml_State();
+    int current = changes.show ? state.timeline.current : loop_.timeline().current;
     run_SceneTable fresh;
-    fresh.BuildAll(false);
-    fresh.root(show_.timeline().current)->RequestStream(run_ShowRequest, run_ShowRequest);
+    fresh.BuildAll(show.order, false);
+    fresh.root(current)->RequestStream(run_ShowRequest, run_ShowRequest);
     std::swap(scenes_, fresh);
-    broken_ = {};
+    broken_.assign(show.order.scenes.size(), false);
+    if (changes.show) {
+      show_ = std::move(show);
+      loop_.Seek(state);
+    }
     error_.clear();
     std::fprintf(stderr, "tarnu: reloaded\n");
   } catch (const FatalError& error) {
@@ -93,32 +107,42 @@ void ply_Session::Reload(const wat_Changes& changes) {
 }
 
 void ply_Session::Apply(const tml_State& state) {
-  const run_Section* section = run_SectionOf(state.timeline.current);
+  int scene = state.timeline.current;
   try {
-    scenes_.Put(section->key, run_BuildSection(section->name));
-    broken_[static_cast<unsigned char>(section->key)] = false;
+    scenes_.Put(scene, run_BuildSection(show_.order.scenes[size_t(scene)].section));
+    broken_[size_t(scene)] = false;
   } catch (const FatalError& error) {
     Report(error);  // the scene keeps the graph it had
   }
-  show_.Seek(state);
+  loop_.Seek(state);
 }
 
 // ---- Seek targets ------------------------------------------------------------------------------
 
-double ply_ShowSeconds() {
-  static const double seconds = tml_Run(1e9, kSeekStepMs).now * 0.001;
-  return seconds;
+std::string ply_Usage(const ply_Options& options, const tml_Order& order) {
+  for (const auto& [option, text] : {std::pair{"--scene", &options.scene}, std::pair{"--loop", &options.loop}}) {
+    if (text->empty() || tml_FindScene(order, *text) >= 0) continue;
+    std::string keys;
+    for (const tml_Scene& scene : order.scenes)
+      if (scene.key) keys += std::string(keys.empty() ? "" : ", ") + scene.key;
+    return std::string(option) + ": '" + *text + "' is no scene of this show (" +
+           (keys.empty() ? "" : "its keys are " + keys + ", or ") + "a section's name such as " +
+           order.scenes.front().section.substr(0, order.scenes.front().section.find('.')) + ")";
+  }
+  return "";
 }
 
-tml_State ply_SceneStart(char key) {
-  if (key == '1') return tml_Run(0, kSeekStepMs);
-  return tml_Run(1e9, kSeekStepMs, [key](const tml_State& state) { return state.timeline.current == key; });
+double ply_ShowSeconds(const tml_Order& order) { return tml_Run(order, 1e9, kSeekStepMs).now * 0.001; }
+
+tml_State ply_SceneStart(const tml_Order& order, int scene) {
+  if (scene == 0) return tml_Run(order, 0, kSeekStepMs);
+  return tml_Run(order, 1e9, kSeekStepMs, [scene](const tml_State& state) { return state.timeline.current == scene; });
 }
 
-tml_State ply_StateAt(double seconds) {
+tml_State ply_StateAt(const tml_Order& order, double seconds) {
   // Never past the last step before the end: a seek lands in the show, not after it.
-  double end = ply_ShowSeconds() * 1000 - kSeekStepMs;
-  return tml_Run(std::clamp(seconds * 1000, 0.0, end), kSeekStepMs);
+  double end = ply_ShowSeconds(order) * 1000 - kSeekStepMs;
+  return tml_Run(order, std::clamp(seconds * 1000, 0.0, end), kSeekStepMs);
 }
 
 // ---- The window's loop -----------------------------------------------------------------------
@@ -127,8 +151,8 @@ namespace {
 
 class Player {
  public:
-  Player(SdlWindow& window, const ply_Options& options)
-      : window_(window), options_(options), session_(options.watch), overlay_(options.overlay) {
+  Player(SdlWindow& window, const ply_Options& options, run_Show show)
+      : window_(window), options_(options), session_(options.watch, std::move(show)), overlay_(options.overlay) {
     if (options.watch) watch_ = std::make_unique<FileWatch>(".");
     if (watch_ && !watch_->ok()) std::fprintf(stderr, "tarnu: can't watch the show's files: %s\n", watch_->error().c_str());
     if (!options.syncLog.empty()) syncLog_ = std::fopen(options.syncLog.c_str(), "w");
@@ -141,6 +165,7 @@ class Player {
 
   int Run() {
     session_.StartUp();
+    loop_ = Find(options_.loop);
     Start();
     for (;;) {
       if (watch_) {
@@ -156,8 +181,8 @@ class Player {
       bool goesOn = session_.Frame();
       if (syncLog_) std::fprintf(syncLog_, "%.0f %d\n", double(tim_Now()), mzx_GetPosition());
       if (scr_ReadKey() == scr_Escape) break;
-      if (options_.loop && (!goesOn || session_.timeline().current != options_.loop)) {
-        session_.Apply(ply_SceneStart(options_.loop));
+      if (loop_ >= 0 && (!goesOn || session_.timeline().current != loop_)) {
+        session_.Apply(ply_SceneStart(order(), loop_));
       } else if (!goesOn) {
         break;
       }
@@ -169,11 +194,16 @@ class Player {
   }
 
  private:
+  const tml_Order& order() const { return session_.order(); }
+  // A scene named on the command line (checked against the show before it started), or -1.
+  int Find(const std::string& name) const { return name.empty() ? -1 : tml_FindScene(order(), name); }
+
   void Start() {
+    int scene = Find(options_.scene);
     if (options_.from) {
-      session_.Apply(ply_StateAt(*options_.from));
-    } else if (options_.scene || options_.loop) {
-      session_.Apply(ply_SceneStart(options_.scene ? options_.scene : options_.loop));
+      session_.Apply(ply_StateAt(order(), *options_.from));
+    } else if (scene >= 0 || loop_ >= 0) {
+      session_.Apply(ply_SceneStart(order(), scene >= 0 ? scene : loop_));
     } else {
       session_.StartAtTheTop();
     }
@@ -187,10 +217,10 @@ class Player {
         case SDLK_F1: overlay_ = !overlay_; break;
         case SDLK_F2: Screenshot(); break;
         case SDLK_F3: Pause(!paused_); break;
-        case SDLK_F5: session_.Reload({true, true}); break;
-        case SDLK_F6: Seek(ply_StateAt((ShowMs() - kSeekJumpMs) * 0.001)); break;
-        case SDLK_F7: Seek(ply_StateAt((ShowMs() + kSeekJumpMs) * 0.001)); break;
-        case SDLK_F8: Seek(ply_SceneStart(PreviousScene())); break;
+        case SDLK_F5: session_.Reload({true, true, true}); break;
+        case SDLK_F6: Seek(ply_StateAt(order(), (ShowMs() - kSeekJumpMs) * 0.001)); break;
+        case SDLK_F7: Seek(ply_StateAt(order(), (ShowMs() + kSeekJumpMs) * 0.001)); break;
+        case SDLK_F8: Seek(ply_SceneStart(order(), PreviousScene())); break;
         case SDLK_F9: NextScene(); break;
         default: break;
       }
@@ -202,15 +232,15 @@ class Player {
 
   double ShowMs() const { return paused_ ? pausedAt_ : double(tim_Now()); }
 
-  char PreviousScene() const {
-    char current = session_.timeline().current;
-    if (tim_SceneTime() > kSceneRestartSeconds) return current;
-    const run_Section* before = run_Neighbour(current, -1);
-    return before ? before->key : current;
+  int PreviousScene() const {
+    int current = session_.timeline().current;
+    if (tim_SceneTime() > kSceneRestartSeconds || current == 0) return current;
+    return current - 1;
   }
 
   void NextScene() {
-    if (const run_Section* after = run_Neighbour(session_.timeline().current, 1)) Seek(ply_SceneStart(after->key));
+    int next = session_.timeline().current + 1;
+    if (size_t(next) < order().scenes.size()) Seek(ply_SceneStart(order(), next));
   }
 
   void Seek(const tml_State& state) {
@@ -262,11 +292,10 @@ class Player {
     double fps = (session_.frames() - lastFrames_) / std::chrono::duration<double>(now - lastTime_).count();
     lastTime_ = now;
     lastFrames_ = session_.frames();
-    char key = session_.timeline().current;
-    const run_Section* section = run_SectionOf(key);
-    char lines[3][96];
-    std::snprintf(lines[0], sizeof lines[0], "scene %c %.*s  t %.2f s  speed %g%s", key, int(section->name.size()),
-                  section->name.data(), double(tim_SceneTime()), double(tim_Speed), paused_ ? "  PAUSED" : "");
+    const tml_Scene& scene = order().scenes[size_t(session_.timeline().current)];
+    char lines[3][128];
+    std::snprintf(lines[0], sizeof lines[0], "scene %.20s %.40s  t %.2f s  speed %g%s", scene.name.c_str(),
+                  scene.section.c_str(), double(tim_SceneTime()), double(tim_Speed), paused_ ? "  PAUSED" : "");
     double making = std::max(0.0, session_.frameMs() - window_.waitedMs());  // without waiting for the screen
     std::snprintf(lines[1], sizeof lines[1], "frame %.2f ms  %.0f fps", making, paused_ ? 0.0 : fps);
     std::snprintf(lines[2], sizeof lines[2], "show %.2f s  music %.2f s", ShowMs() * 0.001,
@@ -281,6 +310,7 @@ class Player {
   std::unique_ptr<FileWatch> watch_;
   std::FILE* syncLog_ = nullptr;
   bool overlay_;
+  int loop_ = -1;  // the scene played again and again, or -1
   bool paused_ = false;
   double pausedAt_ = 0;
   std::vector<std::string> lastOverlay_;
@@ -290,4 +320,6 @@ class Player {
 
 }  // namespace
 
-int ply_Run(SdlWindow& window, const ply_Options& options) { return Player(window, options).Run(); }
+int ply_Run(SdlWindow& window, const ply_Options& options, run_Show show) {
+  return Player(window, options, std::move(show)).Run();
+}

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr double kShowSeconds = tml_SilentIntro + double(tml_EndOfShow) / mzx_BytesPerSecond;  // for the estimate
-
 // An encoder that dies closes its pipe; writing to it must then fail with EPIPE rather than end the
 // process, for as long as the render writes frames.
 class IgnoreBrokenPipes {
@@ -54,16 +52,19 @@ std::string Summary(const cmd_RenderOptions& options, int64_t frames, double wal
 // What a render with a video output needs besides the show: the encoder, where its files go, and
 // what the progress line shows. Until Finish succeeds, its files are removed when it goes away
 // (a failure, or a show error unwinding through the render). The whole show's video has the music
-// from the moment the show starts it; a section's has it from options.music on, or none.
+// from the moment the show starts it; a section's has it from options.music on, or none; a silent
+// show's has none.
 class VideoRender {
  public:
-  VideoRender(const cmd_RenderOptions& options, std::string output) : options_(options), output_(std::move(output)) {
+  VideoRender(const cmd_RenderOptions& options, std::string output, const run_Show& show)
+      : options_(options), order_(show.order), output_(std::move(output)), music_(show.music) {
     std::filesystem::path out(output_);
     std::string hidden = "." + out.filename().string();
     video_ = (out.parent_path() / (hidden + ".video.part")).string();
     part_ = (out.parent_path() / (hidden + ".part")).string();
-    estimate_ = int64_t((options.section.empty() ? kShowSeconds : options.seconds) * options.fps) + 1;
-    music_ = options.section.empty() || !std::isnan(options.music);
+    double showSeconds = show.order.leadIn + double(show.order.end) / mzx_BytesPerSecond;
+    estimate_ = int64_t((options.section.empty() ? showSeconds : options.seconds) * options.fps) + 1;
+    if (!options.section.empty() && std::isnan(options.music)) music_.clear();
     interactive_ = isatty(STDERR_FILENO);
     started_ = std::chrono::steady_clock::now();
   }
@@ -76,7 +77,7 @@ class VideoRender {
   // Starts the encoder; a failure ends the command.
   void Start() {
     if (!vid_HaveEncoder()) Fail("ffmpeg is not installed (Debian package ffmpeg)");
-    if (music_ && access(mzx_MusicFile, R_OK) != 0) Fail("can't read the music 'tarnu.mp3'");
+    if (!music_.empty() && access(music_.c_str(), R_OK) != 0) Fail("can't read the music '" + music_ + "'");
     if (FILE* probe = std::fopen(part_.c_str(), "wb")) std::fclose(probe);
     else Fail("can't write '" + output_ + "'");
     std::string error;
@@ -92,7 +93,7 @@ class VideoRender {
 
   void Event(const tml_Event& event) {
     if (event.kind == tml_Event::Play) playMs_ = tim_Now();
-    if (event.kind == tml_Event::Scene) scene_ = event.key, speed_ = 1;
+    if (event.kind == tml_Event::Scene) scene_ = event.scene, speed_ = 1;
     if (event.kind == tml_Event::Speed) speed_ = event.speed;
   }
 
@@ -100,8 +101,8 @@ class VideoRender {
     std::string error;
     if (!encoder_->Finish(error)) Fail(error);
     double from = options_.section.empty() ? 0 : options_.music;
-    if (!music_) std::filesystem::rename(video_, part_);
-    else if (!vid_Mux(video_, mzx_MusicFile, playMs_, part_, error, from)) Fail(error);
+    if (music_.empty()) std::filesystem::rename(video_, part_);
+    else if (!vid_Mux(video_, music_, playMs_, part_, error, from)) Fail(error);
     std::filesystem::remove(video_);
     std::error_code renamed;
     std::filesystem::rename(part_, output_, renamed);
@@ -125,9 +126,10 @@ class VideoRender {
     double done = std::min(1.0, double(frames) / double(estimate_));
     int filled = int(done * kBar);
     double left = done > 0 ? Since(started_) * (1 - done) / done : 0;
-    std::fprintf(stderr, "\r[%.*s%.*s] %3.0f%% frame %lld scene %c speed %g, %.0f s left   ", filled,
+    std::string scene = size_t(scene_) < order_.scenes.size() ? order_.scenes[size_t(scene_)].name : "";
+    std::fprintf(stderr, "\r[%.*s%.*s] %3.0f%% frame %lld scene %.20s speed %g, %.0f s left   ", filled,
                  "##############################", kBar - filled, "..............................", done * 100,
-                 static_cast<long long>(frames), scene_, double(speed_), left);
+                 static_cast<long long>(frames), scene.c_str(), double(speed_), left);
   }
 
   [[noreturn]] void Fail(const std::string& message) {
@@ -137,20 +139,21 @@ class VideoRender {
   }
 
   const cmd_RenderOptions& options_;
+  const tml_Order& order_;
   std::string output_, video_, part_;
   std::unique_ptr<VideoEncoder> encoder_;
   int64_t estimate_ = 0;
   bool interactive_ = false;
-  bool music_ = true;
+  std::string music_;  // the music file the video takes its sound from; empty: none
   bool finished_ = false;
   std::chrono::steady_clock::time_point started_;
   double playMs_ = 0;
-  char scene_ = '1';
+  int scene_ = 0;
   float speed_ = 1;
 };
 
-void PrintTraceLine(int64_t frame, int32_t position, const tml_Event& event) {
-  std::printf("%lld %d %s\n", static_cast<long long>(frame), position, tml_Describe(event).c_str());
+void PrintTraceLine(const tml_Order& order, int64_t frame, int32_t position, const tml_Event& event) {
+  std::printf("%lld %d %s\n", static_cast<long long>(frame), position, tml_Describe(order, event).c_str());
 }
 
 void PrintFingerprint(int64_t frame, const rec_Frame& shown) {
@@ -189,9 +192,14 @@ int cmd_Render(const cmd_RenderOptions& options) {
   cmd_StartVirtualClock();
   auto started = std::chrono::steady_clock::now();
   IgnoreBrokenPipes guard;
+  // A section alone needs no show file, unless its music comes from the show's.
+  run_Show show;
+  show.music = mzx_MusicFile;
+  if (options.section.empty() || !std::isnan(options.music)) show = run_LoadShow();
+  if (options.section.empty()) run_ResolveEnd(show);
   std::unique_ptr<VideoRender> video;
   if (!output.empty()) {
-    video = std::make_unique<VideoRender>(options, output);
+    video = std::make_unique<VideoRender>(options, output, show);
     video->Start();
   }
   FrameRecorder console;
@@ -209,10 +217,10 @@ int cmd_Render(const cmd_RenderOptions& options) {
       if (video) video->FrameShown(console.last(), shown);
     };
     hooks.event = [&](int64_t frame, int32_t position, const tml_Event& event) {
-      if (options.trace) PrintTraceLine(frame, position, event);
+      if (options.trace) PrintTraceLine(show.order, frame, position, event);
       if (video) video->Event(event);
     };
-    status = run_PlayShow(hooks);
+    status = run_PlayShow(hooks, show);
   }
   std::fflush(stdout);  // the trace and the fingerprints come before the last line
   if (video) video->Finish(shown);

@@ -1,6 +1,9 @@
 #include "app/runner.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 
 #include "core/factory.h"
 #include "core/plugin.h"
@@ -19,30 +22,52 @@
 #define TARNU_COMPILER "unknown compiler"
 #endif
 
-// ---- The show's sections ---------------------------------------------------------------------
+// ---- The show -------------------------------------------------------------------------------
 
-const run_Section* run_SectionOf(char key) {
-  for (const run_Section& section : run_Sections)
-    if (section.key == key) return &section;
-  return nullptr;
+namespace {
+
+// A show file's problems, as the located lines `tarnu check` prints; the first error ends the
+// program with its line.
+[[noreturn]] void ShowFileError(const std::vector<shw_Problem>& problems) {
+  for (const shw_Problem& problem : problems)
+    if (problem.error) throw FatalError(shw_Format(shw_ShowFile, problem) + "\n", 1, problem.message);
+  throw FatalError(std::string(shw_ShowFile) + ": error: can't read the show file\n", 1);
 }
 
-const run_Section* run_Neighbour(char key, int step) {
-  for (size_t i = 0; i < run_Sections.size(); i++) {
-    if (run_Sections[i].key != key) continue;
-    int64_t next = int64_t(i) + step;
-    return next >= 0 && next < int64_t(run_Sections.size()) ? &run_Sections[size_t(next)] : nullptr;
+}  // namespace
+
+run_Show run_LoadShow() {
+  run_Show show;
+  if (access(shw_ShowFile, F_OK) != 0) {
+    show.music = mzx_MusicFile;
+    show.order = tml_BuiltIn();
+    return show;
   }
-  return nullptr;
+  shw_Show file;
+  std::vector<shw_Problem> problems;
+  if (!shw_Load(shw_ShowFile, file, problems)) ShowFileError(problems);
+  show.title = file.title;
+  show.music = file.music;
+  show.order = tml_Compile(file, -1);
+  show.fromFile = true;
+  show.endFromMusic = !file.end;
+  return show;
 }
 
-char run_SceneKey(std::string_view text) {
-  for (const run_Section& section : run_Sections) {
-    std::string_view name = section.name;
-    std::string_view stem = name.substr(0, name.find('.'));
-    if (text == std::string_view(&section.key, 1) || text == name || text == stem) return section.key;
-  }
-  return 0;
+void run_LoadMusic(run_Show& show) {
+  if (!show.music.empty()) mzx_LoadMP3(show.music.c_str());
+  run_ResolveEnd(show);
+}
+
+void run_ResolveEnd(run_Show& show) {
+  if (!show.endFromMusic) return;
+  std::optional<int32_t> length = show.music.empty() ? std::nullopt : mzx_Length(show.music.c_str());
+  if (!length)
+    throw FatalError(std::string(shw_ShowFile) + ": error: the show has no end: give it one ('end at TIME')" +
+                         (show.music.empty() ? ", since it has no music\n" : ", since its music has no length\n"),
+                     1);
+  show.order.end = *length;
+  show.endFromMusic = false;
 }
 
 // ---- Building ----------------------------------------------------------------------------------
@@ -62,18 +87,23 @@ run_SceneTable::~run_SceneTable() = default;
 run_SceneTable::run_SceneTable(run_SceneTable&&) noexcept = default;
 run_SceneTable& run_SceneTable::operator=(run_SceneTable&&) noexcept = default;
 
-void run_SceneTable::Put(char key, run_Scene scene) {
-  lists_[Index(key)] = std::move(scene.list);
-  roots_[Index(key)] = scene.root;
+void run_SceneTable::Put(int scene, run_Scene built) {
+  if (size_t(scene) >= roots_.size()) {
+    lists_.resize(size_t(scene) + 1);
+    roots_.resize(size_t(scene) + 1);
+  }
+  lists_[size_t(scene)] = std::move(built.list);
+  roots_[size_t(scene)] = built.root;
 }
 
-void run_SceneTable::BuildAll(bool announce) {
-  for (const run_Section& section : run_Sections) {
+void run_SceneTable::BuildAll(const tml_Order& order, bool announce) {
+  for (size_t i = 0; i < order.scenes.size(); i++) {
+    const std::string& section = order.scenes[i].section;
     if (announce) {
-      std::printf(" -> plg_Compile(%.*s);\n", int(section.name.size()), section.name.data());
+      std::printf(" -> plg_Compile(%s);\n", section.c_str());
       std::fflush(stdout);
     }
-    Put(section.key, run_BuildSection(section.name));
+    Put(int(i), run_BuildSection(section));
   }
 }
 
@@ -84,46 +114,46 @@ void run_PrintBanner() {
   std::fflush(stdout);
 }
 
-void run_StartUp(run_SceneTable& scenes) {
+void run_StartUp(run_Show& show, run_SceneTable& scenes) {
   run_PrintBanner();
   dat_InitFileSystem(dat_ArchiveFile);
-  mzx_LoadMP3(mzx_MusicFile);
+  run_LoadMusic(show);
   tim_Speed = 1;  // the sections are built with the scene clock at its normal speed
-  scenes.BuildAll(true);
+  scenes.BuildAll(show.order, true);
 }
 
 // ---- The show's frame loop -------------------------------------------------------------------
 
-void run_Show::Start() {
+void run_FrameLoop::Start() {
   tim_StartScene(tim_Now());
   ShowFrame();
   tim_StartScene(tim_Now());
 }
 
-void run_Show::ShowFrame() {
+void run_FrameLoop::ShowFrame() {
   scenes_.root(timeline_.current)->RequestStream(run_ShowRequest, run_ShowRequest);
   frames_++;
   if (hooks_.frameShown) hooks_.frameShown();
 }
 
-bool run_Show::Step() {
-  auto hasScene = [this](char key) { return scenes_.root(key) != nullptr; };
+bool run_FrameLoop::Step() {
+  auto hasScene = [this](int scene) { return scenes_.root(scene) != nullptr; };
   auto observe = [this](const Timeline& state, const tml_Event& event) {
     if (event.kind == tml_Event::Play) mzx_Play();
     if (hooks_.event) hooks_.event(frames_, state.position, event);
   };
-  return tml_Step(timeline_, tim_Now(), mzx_GetPosition(), hasScene, observe);
+  return tml_Step(order_, timeline_, tim_Now(), mzx_GetPosition(), hasScene, observe);
 }
 
-void run_Show::Seek(const tml_State& state) {
+void run_FrameLoop::Seek(const tml_State& state) {
   timeline_ = state.timeline;
   tim_SetRealNow(state.now);
   tim_Base = state.base;
   tim_Speed = state.speed;
-  mzx_Seek(state.playing ? state.position : 0, state.playing);
+  mzx_Seek(state.timeline.playing ? state.position : 0, state.timeline.playing);
 }
 
-void run_Show::Loop() {
+void run_FrameLoop::Loop() {
   for (;;) {
     ShowFrame();
     if (scr_ReadKey() == scr_Escape) return;
@@ -131,13 +161,13 @@ void run_Show::Loop() {
   }
 }
 
-int run_PlayShow(const run_Hooks& hooks) {
+int run_PlayShow(const run_Hooks& hooks, run_Show& show) {
   run_SceneTable scenes;
-  run_StartUp(scenes);
+  run_StartUp(show, scenes);
   scr_Open(scr_ShowWidth, scr_ShowHeight);
-  run_Show show(scenes, hooks);
-  show.Start();
-  show.Loop();
+  run_FrameLoop loop(show.order, scenes, hooks);
+  loop.Start();
+  loop.Loop();
   mzx_Free();
   scr_Close();
   return 0;

@@ -9,6 +9,7 @@
 
 #include "core/script.h"
 #include "platform/archive.h"
+#include "platform/show_file.h"
 
 FileWatch::FileWatch(const std::string& dir) {
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -35,10 +36,11 @@ void FileWatch::Drain() {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       std::string_view name = event->len ? event->name : "";
-      bool script = name == plg_ScriptFile, archive = name == dat_ArchiveFile;
-      if (script || archive) {
+      bool script = name == plg_ScriptFile, archive = name == dat_ArchiveFile, show = name == shw_ShowFile;
+      if (script || archive || show) {
         pending_.script |= script;
         pending_.archive |= archive;
+        pending_.show |= show;
         last_ = std::chrono::steady_clock::now();
       }
       at += ssize_t(sizeof(inotify_event) + event->len);

@@ -1,5 +1,5 @@
 // Watching the show's files for a live reload: inotify on the show's folder reports when
-// "tarnu.plg" or "tarnu.dat" has been written, replaced or moved into place (editors save in all
+// "tarnu.plg", "tarnu.dat" or "tarnu.show" has been written, replaced or moved into place (editors save in all
 // three ways). Nothing blocks and nothing polls in a loop: the player asks once a frame, and a
 // change is reported once the files have been quiet for a moment, so that a save in several steps
 // reloads once.
@@ -11,7 +11,8 @@
 struct wat_Changes {
   bool script = false;
   bool archive = false;
-  bool any() const { return script || archive; }
+  bool show = false;  // the show file "tarnu.show"
+  bool any() const { return script || archive || show; }
 };
 
 class FileWatch {

@@ -68,7 +68,7 @@ void BM_CheckShowSizedScript(benchmark::State& state) {
   TempDir dir;
   WriteShow(dir, MakeShowScript(SectionBody()), {{"pic.png", GreyPicture()}});
   std::vector<std::string> sections;
-  for (const run_Section& section : run_Sections) sections.emplace_back(section.name);
+  for (const tml_Scene& scene : tml_BuiltIn().scenes) sections.emplace_back(scene.section);
   std::string script = dir.File("tarnu.plg"), archive = dir.File("tarnu.dat");
   size_t found = chk_Check(script, archive, sections).size();
   if (found != 0) state.SkipWithError("the script does not check clean");

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const MemoryFile archive(fuzz_SmallArchive());
   static std::vector<std::string> sections = [] {
     std::vector<std::string> names;
-    for (const run_Section& section : run_Sections) names.emplace_back(section.name);
+    for (const tml_Scene& scene : tml_BuiltIn().scenes) names.emplace_back(scene.section);
     return names;
   }();
   MemoryFile script(data, size);

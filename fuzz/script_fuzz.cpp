@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile script(data, size);
   if (!script.ok()) return 0;
   std::string path = script.path();
-  for (const run_Section& section : run_Sections) {
+  for (const tml_Scene& scene : tml_BuiltIn().scenes) {
     try {
-      RunSection(section.name, path.c_str());
+      RunSection(scene.section, path.c_str());
     } catch (const FatalError&) {
     }
   }

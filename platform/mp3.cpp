@@ -159,6 +159,11 @@ void Mp3Music::Seek(int32_t position, bool playing) {
   SDL_PauseAudioDevice(device_, playing ? 0 : 1);
 }
 
+std::optional<int32_t> Mp3Music::Length() {
+  if (sound_.empty()) return std::nullopt;
+  return int32_t(std::min<size_t>(sound_.size(), INT32_MAX & ~size_t(3)));
+}
+
 void Mp3Music::Pause(bool paused) {
   if (!device_ || !playing_) return;
   if (paused) {

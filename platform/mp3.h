@@ -45,6 +45,7 @@ class Mp3Music : public MusicBackend {
   void Free() override;
   void Seek(int32_t position, bool playing) override;
   void Pause(bool paused) override;
+  std::optional<int32_t> Length() override;
 
   size_t length() const { return sound_.size(); }
 

@@ -1,11 +1,14 @@
 #include "platform/music.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/fatal.h"
+#include "platform/mp3.h"
 
 namespace {
 
@@ -53,6 +56,13 @@ int mzx_LoadMP3(const char* path) {
     throw FatalError("Error(" + std::to_string(error->code) + "): " + error->text + "\n", 0, error->text);
   }
   return 1;
+}
+
+std::optional<int32_t> mzx_Length(const char* path) {
+  if (std::optional<int32_t> known = player->Length()) return known;
+  mp3_Sound sound;
+  if (mp3_Decode(path, sound) || sound.empty()) return std::nullopt;
+  return int32_t(std::min<size_t>(sound.size(), INT32_MAX & ~size_t(3)));
 }
 
 int mzx_Play() {

@@ -28,6 +28,8 @@ class MusicBackend {
   // silent and at position 0 ... as before Play otherwise; and holds or resumes the sound.
   virtual void Seek(int32_t position, bool playing) = 0;
   virtual void Pause(bool paused) = 0;
+  // The loaded music's length in bytes, when the player knows it.
+  virtual std::optional<int32_t> Length() { return std::nullopt; }
 };
 
 // The silent player: needs no file; from Play on its position follows the scene clock's tim_Now()
@@ -56,3 +58,6 @@ int mzx_Free();
 // For a player that seeks and pauses: see MusicBackend.
 void mzx_Seek(int32_t position, bool playing);
 void mzx_Pause(bool paused);
+// The music's length in bytes of decoded sound: the player's, or, from a player that does not
+// read the file (the silent one), the file decoded to measure it; none when it can't be read.
+std::optional<int32_t> mzx_Length(const char* path);

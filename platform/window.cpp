@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kTitle = "tarnu";
 
 // Packed palette entries 0x00RRGGBB are native 32-bit words with the top byte unused.
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
@@ -121,7 +120,7 @@ void SdlWindow::Open(int32_t width, int32_t height) {
   std::string reason;
   if (!Connect(reason)) plg_BuildError("scr_Open(): no display: %s", reason.c_str());
   Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options_.scale,
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * options_.scale,
                              height * options_.scale, flags);
   if (!window_) plg_BuildError("scr_Open(): can't open the window: %s", SDL_GetError());
   // Below one whole step of scaling the picture would vanish.

@@ -34,6 +34,7 @@ struct win_Options {
   bool vsync = true;        // one frame per screen refresh; off: as many as the machine makes
   bool authoringKeys = false;  // function keys go to TakeCommand instead of ReadKey
   bool liveInput = false;      // keys fill the key-down table and the pointer the mouse
+  std::string title = "tarnu";  // the window's title
 };
 
 // Text over the picture: lines in the top left corner, and an error line along the bottom.

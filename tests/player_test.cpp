@@ -86,26 +86,26 @@ class ReloadTest : public testing::Test {
 };
 
 TEST_F(ReloadTest, ANewScriptReplacesTheGraphsAndABrokenOneKeepsThem) {
-  ply_Session session(true);
+  ply_Session session(true, run_LoadShow());
   session.StartUp();
   session.StartAtTheTop();
   EXPECT_EQ(Shown(), 7);
-  PlugIn* first = session.root('1');
+  PlugIn* first = session.root(0);
 
   show_.Write("tarnu.plg", LevelShow("9"));
   session.Reload({.script = true});
   EXPECT_EQ(session.error(), "");
-  EXPECT_NE(session.root('1'), first);
+  EXPECT_NE(session.root(0), first);
   EXPECT_EQ(Shown(), 9);  // the scene on screen shows the new graph at once
   session.Frame();
   EXPECT_EQ(Shown(), 9);
 
   // A typo: the error is kept for the overlay, the last good graph plays on.
-  PlugIn* good = session.root('1');
+  PlugIn* good = session.root(0);
   show_.Write("tarnu.plg", MakeShowScript("output = screne(pal=p.pal);\n"));
   session.Reload({.script = true});
   EXPECT_EQ(session.error(), "-> Error: plg_Get(): plugin 'screne' doesn't exists !");
-  EXPECT_EQ(session.root('1'), good);
+  EXPECT_EQ(session.root(0), good);
   session.Frame();
   EXPECT_EQ(Shown(), 9);
 
@@ -113,7 +113,7 @@ TEST_F(ReloadTest, ANewScriptReplacesTheGraphsAndABrokenOneKeepsThem) {
   show_.Write("tarnu.plg", MakeShowScript("output = screen(pal=p.pal,in=m);\nm = mixer(in=m);\n"));
   session.Reload({.script = true});
   EXPECT_NE(session.error().find("requests nest too deeply"), std::string::npos) << session.error();
-  EXPECT_EQ(session.root('1'), good);
+  EXPECT_EQ(session.root(0), good);
 
   // Fixed again: the error goes.
   show_.Write("tarnu.plg", LevelShow("7"));
@@ -123,7 +123,7 @@ TEST_F(ReloadTest, ANewScriptReplacesTheGraphsAndABrokenOneKeepsThem) {
 }
 
 TEST_F(ReloadTest, WithoutKeepingGoingAnErrorEndsTheShowAsBefore) {
-  ply_Session session(false);
+  ply_Session session(false, run_LoadShow());
   session.StartUp();
   show_.Write("tarnu.plg", MakeShowScript("output = screne(pal=p.pal);\n"));
   EXPECT_THROW(session.Reload({.script = true}), FatalError);
@@ -143,7 +143,7 @@ TEST(Seek, StateAtAMomentIsWhereAStraightRunIs) {
   constexpr double kStep = 20;  // ms a frame
   const double checkpoints[] = {0, 7000, 15020, 40000, 83000, 84500, 152000, 250000, 251000, 253000, 300000};
   struct Seen {
-    char scene;
+    int scene;
     float base, speed;
     int32_t position;
   };
@@ -151,7 +151,7 @@ TEST(Seek, StateAtAMomentIsWhereAStraightRunIs) {
   {
     run_SceneTable scenes;
     SilentRoot root;
-    for (const run_Section& section : run_Sections) scenes.Put(section.key, {nullptr, &root});
+    for (size_t i = 0; i < tml_BuiltIn().scenes.size(); i++) scenes.Put(int(i), {nullptr, &root});
     tim_UseVirtualClock();
     tim_StartScene(0);
     mzx_SetBackend(nullptr);
@@ -168,19 +168,19 @@ TEST(Seek, StateAtAMomentIsWhereAStraightRunIs) {
       }
       tim_SetVirtual(double(++frame) * kStep);
     };
-    run_Show show(scenes, hooks);
-    timeline = &show.timeline();
+    run_FrameLoop loop(tml_BuiltIn(), scenes, hooks);
+    timeline = &loop.timeline();
     testing::internal::CaptureStdout();
-    show.Loop();
+    loop.Loop();
     testing::internal::GetCapturedStdout();
   }
   ASSERT_EQ(straight.size(), std::size(checkpoints));
   for (size_t i = 0; i < straight.size(); i++) {
-    tml_State state = tml_Run(checkpoints[i], kStep);
+    tml_State state = tml_Run(tml_BuiltIn(), checkpoints[i], kStep);
     EXPECT_EQ(state.timeline.current, straight[i].scene) << checkpoints[i];
     EXPECT_EQ(state.base, straight[i].base) << checkpoints[i];
     EXPECT_EQ(state.speed, straight[i].speed) << checkpoints[i];
-    if (state.playing) {
+    if (state.timeline.playing) {
       EXPECT_EQ(state.position, straight[i].position) << checkpoints[i];
     }
   }
@@ -188,28 +188,29 @@ TEST(Seek, StateAtAMomentIsWhereAStraightRunIs) {
 }
 
 TEST(Seek, ScenesStartInRunningOrderAndTheShowHasAnEnd) {
+  const tml_Order& order = tml_BuiltIn();
   double previous = -1;
-  for (const run_Section& section : run_Sections) {
-    tml_State start = ply_SceneStart(section.key);
-    EXPECT_EQ(start.timeline.current, section.key);
+  for (int scene = 0; scene < int(order.scenes.size()); scene++) {
+    tml_State start = ply_SceneStart(order, scene);
+    EXPECT_EQ(start.timeline.current, scene);
     EXPECT_FALSE(start.ended);
-    EXPECT_GT(double(start.now), previous) << section.key;
-    EXPECT_EQ(start.base, start.now) << section.key;  // the scene clock starts with the scene
+    EXPECT_GT(double(start.now), previous) << scene;
+    EXPECT_EQ(start.base, start.now) << scene;  // the scene clock starts with the scene
     previous = start.now;
   }
-  EXPECT_NEAR(ply_ShowSeconds(), 15 + 53710000 / 176400.0, 0.01);
-  tml_State clamped = ply_StateAt(1e6);
+  EXPECT_NEAR(ply_ShowSeconds(order), 15 + 53710000 / 176400.0, 0.01);
+  tml_State clamped = ply_StateAt(order, 1e6);
   EXPECT_FALSE(clamped.ended);
-  EXPECT_EQ(clamped.timeline.current, 'T');
+  EXPECT_EQ(clamped.timeline.current, 10);
 }
 
 TEST(Seek, ScenesAreNamedByKeyOrSection) {
   const struct {
     const char* text;
-    char key;
-  } cases[] = {{"5", '5'}, {"panaca", '5'}, {"panaca.plg", '5'}, {"T", 'T'}, {"outtro", 'T'},
-               {"0", '0'},  {"kino", '0'},    {"x", 0},            {"", 0},   {"panaca.pl", 0}};
-  for (const auto& c : cases) EXPECT_EQ(run_SceneKey(c.text), c.key) << c.text;
+    int scene;
+  } cases[] = {{"5", 4}, {"panaca", 4}, {"panaca.plg", 4}, {"T", 10}, {"outtro", 10},
+               {"0", 9}, {"kino", 9},   {"x", -1},         {"", -1},  {"panaca.pl", -1}};
+  for (const auto& c : cases) EXPECT_EQ(tml_FindScene(tml_BuiltIn(), c.text), c.scene) << c.text;
 }
 
 // ---- The overlay ----

@@ -62,7 +62,8 @@ Outcome RunShow(const std::filesystem::path& dir) {
   Outcome outcome;
   testing::internal::CaptureStdout();
   try {
-    outcome.ran = run_PlayShow(hooks) == 0;
+    run_Show show = run_LoadShow();
+    outcome.ran = run_PlayShow(hooks, show) == 0;
   } catch (const FatalError& error) {
     outcome.line = error.what();
     outcome.status = error.status();

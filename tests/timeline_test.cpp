@@ -40,9 +40,21 @@ class TimelineTest : public testing::Test {
   }
   // One pass at music position; returns whether the show goes on.
   bool Step(int32_t position) {
+    const tml_Order& order = tml_BuiltIn();
     return tml_Step(
-        timeline_, tim_Now(), position, [this](char key) { return missing_.find(key) == std::string::npos; },
-        [this](const Timeline&, const tml_Event& event) { events_.push_back(tml_Describe(event)); });
+        order, timeline_, tim_Now(), position,
+        [&](int scene) { return missing_.find(order.scenes[size_t(scene)].key) == std::string::npos; },
+        [&](const Timeline&, const tml_Event& event) { events_.push_back(tml_Describe(order, event)); });
+  }
+  // The built-in scene of a key.
+  static int Scene(char key) { return tml_FindScene(tml_BuiltIn(), std::string(1, key)); }
+  // The timeline as the show has it while scene `key` plays, the music playing and the speed rules
+  // before `position` fired.
+  void PlayingAt(char key, int32_t position = 0) {
+    timeline_.current = Scene(key);
+    timeline_.playing = true;
+    for (const tml_Rule& rule : tml_BuiltIn().rules)
+      if (rule.kind == tml_Rule::Speed && rule.threshold < position) timeline_.speeds++;
   }
   std::vector<std::string> TakeEvents() { return std::exchange(events_, {}); }
 
@@ -59,7 +71,7 @@ TEST_F(TimelineTest, MusicStartsAfterFifteenSecondsOfSceneOne) {
   tim_SetVirtual(15001);
   EXPECT_TRUE(Step(0));
   EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"play", "scene 2"}));
-  EXPECT_EQ(timeline_.current, '2');
+  EXPECT_EQ(timeline_.current, Scene('2'));
   EXPECT_EQ(tim_Base, 15001.f);
 }
 
@@ -67,32 +79,31 @@ TEST_F(TimelineTest, SpeedScalesTheWholeSceneTime) {
   tim_Speed = 2;
   tim_SetVirtual(7501);
   EXPECT_TRUE(Step(0));
-  EXPECT_EQ(timeline_.current, '2');
+  EXPECT_EQ(timeline_.current, Scene('2'));
 }
 
 TEST_F(TimelineTest, ThresholdsAreStrictlyGreater) {
-  timeline_.current = '2';
+  PlayingAt('2');
   EXPECT_TRUE(Step(5471096));
-  EXPECT_EQ(timeline_.current, '2');
+  EXPECT_EQ(timeline_.current, Scene('2'));
   EXPECT_TRUE(Step(5471097));
-  EXPECT_EQ(timeline_.current, '3');
+  EXPECT_EQ(timeline_.current, Scene('3'));
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{"scene 3"});
 }
 
 TEST_F(TimelineTest, SeveralSpeedRulesOfOneChainFireInOnePass) {
-  timeline_.current = '4';
+  PlayingAt('4');
   tim_Speed = 1;
   EXPECT_TRUE(Step(12347045));
   EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"speed 4", "speed 2"}));
   EXPECT_EQ(tim_Speed, 2.f);
-  EXPECT_EQ(timeline_.flash, 2);
+  EXPECT_EQ(timeline_.speeds, 2);
   EXPECT_TRUE(Step(12347045));
   EXPECT_TRUE(TakeEvents().empty());
 }
 
 TEST_F(TimelineTest, BurstChainEndsAtTenUntilTheNextSwitch) {
-  timeline_.current = '4';
-  timeline_.flash = 2;
+  PlayingAt('4', 14614604);
   EXPECT_TRUE(Step(15100021));
   EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"speed 10", "speed 2", "speed 10"}));
   EXPECT_EQ(tim_Speed, 10.f);
@@ -104,38 +115,33 @@ TEST_F(TimelineTest, BurstChainEndsAtTenUntilTheNextSwitch) {
 }
 
 TEST_F(TimelineTest, SpeedRuleFiresWhileAnotherSceneIsShown) {
-  timeline_.current = '6';
-  timeline_.flash = 2;
-  timeline_.burst = 3;
+  PlayingAt('6', 24091000);
   EXPECT_TRUE(Step(24091001));
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{"speed 4"});
   EXPECT_EQ(tim_Speed, 4.f);
-  EXPECT_EQ(timeline_.current, '6');
+  EXPECT_EQ(timeline_.current, Scene('6'));
 }
 
 TEST_F(TimelineTest, LaterSceneRuleOverridesEarlierOne) {
   // A position past both the '2' and the '3' thresholds asks for '3' only from scene '2'.
-  timeline_.current = '3';
+  PlayingAt('3');
   EXPECT_TRUE(Step(9510001));
-  EXPECT_EQ(timeline_.current, '4');
+  EXPECT_EQ(timeline_.current, Scene('4'));
 }
 
 TEST_F(TimelineTest, PendingSceneWaitsForItsRoot) {
-  timeline_.current = '2';
+  PlayingAt('2');
   missing_ = "3";
   EXPECT_TRUE(Step(5471097));
-  EXPECT_EQ(timeline_.current, '2');
-  EXPECT_EQ(timeline_.pending, '3');
+  EXPECT_EQ(timeline_.current, Scene('2'));
+  EXPECT_EQ(timeline_.pending, Scene('3'));
   missing_.clear();
-  timeline_.current = '2';
-  EXPECT_TRUE(Step(100));  // no rule fires: the pending key is retried
-  EXPECT_EQ(timeline_.current, '3');
+  EXPECT_TRUE(Step(100));  // no rule fires: the pending scene is retried
+  EXPECT_EQ(timeline_.current, Scene('3'));
 }
 
 TEST_F(TimelineTest, FadeKeepsSceneTimeContinuousAndSlowsToAStop) {
-  timeline_.current = '9';
-  timeline_.flash = 8;
-  timeline_.burst = 6;
+  PlayingAt('9', 44129612);
   tim_Base = 1000;
   tim_Speed = 2;
   float previous = 0;
@@ -155,17 +161,13 @@ TEST_F(TimelineTest, FadeKeepsSceneTimeContinuousAndSlowsToAStop) {
 }
 
 TEST_F(TimelineTest, FadeOnlyInSceneNine) {
-  timeline_.current = '8';
-  timeline_.flash = 8;
-  timeline_.burst = 6;
+  PlayingAt('8', 44129612);
   EXPECT_TRUE(Step(44129613));
-  EXPECT_FALSE(timeline_.fadeStarted);
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{"scene 9"});  // the fade waits for the next pass
 }
 
 TEST_F(TimelineTest, ShowEndsAfterTheLastPosition) {
-  timeline_.current = 'T';
-  timeline_.flash = 8;
-  timeline_.burst = 6;
+  PlayingAt('T', 53710000);
   EXPECT_TRUE(Step(53710000));
   EXPECT_FALSE(Step(53710001));
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{"end"});
@@ -198,34 +200,34 @@ TEST_F(TimelineTest, EscapeEndsTheLoopAfterThatFrame) {
   scr_SetBackend(&display);
   run_SceneTable scenes;
   CountingRoot root;
-  scenes.Put('1', {nullptr, &root});
-  run_Show show(scenes);
-  show.Loop();
+  scenes.Put(0, {nullptr, &root});
+  run_FrameLoop loop(tml_BuiltIn(), scenes);
+  loop.Loop();
   scr_SetBackend(nullptr);
   EXPECT_EQ(root.shown, 3);
-  EXPECT_EQ(show.frames(), 3);
+  EXPECT_EQ(loop.frames(), 3);
 }
 
 TEST_F(TimelineTest, FrameLoopRunsTheWholeRunningOrder) {
   run_SceneTable scenes;
   std::vector<std::unique_ptr<CountingRoot>> roots;
-  for (const run_Section& section : run_Sections) {
+  for (size_t i = 0; i < tml_BuiltIn().scenes.size(); i++) {
     roots.push_back(std::make_unique<CountingRoot>());
-    scenes.Put(section.key, {nullptr, roots.back().get()});
+    scenes.Put(int(i), {nullptr, roots.back().get()});
   }
   std::string order;
   run_Hooks hooks;
   int64_t shown = 0;
   hooks.frameShown = [&] { tim_SetVirtual(double(++shown) * 100); };
   hooks.event = [&](int64_t, int32_t, const tml_Event& event) {
-    if (event.kind == tml_Event::Scene) order += event.key;
+    if (event.kind == tml_Event::Scene) order += tml_BuiltIn().scenes[size_t(event.scene)].key;
   };
   // The music follows the clock as the real player would.
   mzx_SetBackend(nullptr);
-  run_Show show(scenes, hooks);
-  show.Loop();
+  run_FrameLoop loop(tml_BuiltIn(), scenes, hooks);
+  loop.Loop();
   EXPECT_EQ(order, "234567890T");
-  EXPECT_EQ(show.frames(), shown);
+  EXPECT_EQ(loop.frames(), shown);
   for (const auto& root : roots) EXPECT_GT(root->shown, 0);
 }
 
