@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kBytesPerSecond = 176400;  // decoded 16-bit stereo at 44,100 Hz
 constexpr float kNotStarted = std::numeric_limits<float>::quiet_NaN();
 
 // ---- The built-in order ------------------------------------------------------------------------
@@ -56,11 +55,7 @@ tml_Order MakeBuiltIn() {
 
 // ---- Compiling a show file -------------------------------------------------------------------
 
-// Seconds of music as a position: whole stereo frames at 44,100 Hz, 4 bytes each.
-int32_t Position(double seconds) {
-  double frames = std::round(std::max(0.0, seconds) * (kBytesPerSecond / 4));
-  return int32_t(std::min(frames, double(std::numeric_limits<int32_t>::max() / 4)) * 4);
-}
+int32_t Position(double seconds) { return shw_Position(seconds); }
 
 // The scene that plays at a time: the last one starting at or before it.
 int SceneAt(const shw_Show& show, double seconds) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -215,7 +217,7 @@ std::optional<double> Reader::Clock(std::string_view word) {
   }
   double total = *minutes * 60 + *seconds;
   if (total > shw_LatestTime) {
-    Problem("a time must lie within a day, not " + Quoted(word));
+    Problem("a time must lie within three hours, not " + Quoted(word));
     return std::nullopt;
   }
   return total;
@@ -250,7 +252,7 @@ std::optional<double> Reader::Time(const Words& words, size_t& at) {
     beat = *number;
   }
   double seconds = tempo.firstBeat + (beat - 1) * 60 / tempo.bpm;
-  if (seconds > shw_LatestTime) return Problem("that time lies beyond a day"), std::nullopt;
+  if (seconds > shw_LatestTime) return Problem("that time lies beyond three hours"), std::nullopt;
   return seconds;
 }
 
@@ -270,7 +272,7 @@ std::optional<double> Reader::Length(const Words& words, size_t& at) {
   if (!count) return std::nullopt;
   double beats = unit.starts_with("bar") ? *count * show_.tempo->meter : *count;
   double seconds = beats * 60 / show_.tempo->bpm;
-  if (seconds > shw_LatestTime) return Problem("that length is longer than a day"), std::nullopt;
+  if (seconds > shw_LatestTime) return Problem("that length is longer than three hours"), std::nullopt;
   return seconds;
 }
 
@@ -486,8 +488,8 @@ void Reader::CheckEvents() {
 }
 
 void Reader::Resolve() {
+  if (!ok()) return;  // what follows would only repeat the errors
   if (show_.scenes.empty()) return Error(0, "no scene: a show needs at least one 'scene SECTION' line");
-  if (!ok()) return;
   ResolveStarts();
   if (ok()) CheckEvents();
 }
@@ -530,6 +532,12 @@ std::string shw_Format(std::string_view file, const shw_Problem& problem) {
   std::string line(file);
   if (problem.line > 0) line += ":" + std::to_string(problem.line);
   return line + (problem.error ? ": error: " : ": warning: ") + problem.message;
+}
+
+int32_t shw_Position(double seconds) {
+  constexpr double kFramesPerSecond = 44100;
+  double frames = std::round(std::max(0.0, seconds) * kFramesPerSecond);
+  return int32_t(std::min(frames, double(INT32_MAX / 4)) * 4);
 }
 
 std::string shw_SceneName(const shw_Scene& scene) {

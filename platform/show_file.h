@@ -20,7 +20,7 @@ inline constexpr const char* shw_ShowFile = "tarnu.show";
 inline constexpr size_t shw_MaxScenes = 4096;
 inline constexpr size_t shw_MaxEvents = 65536;    // speed changes and fades together
 inline constexpr size_t shw_MaxBytes = 1 << 20;   // a longer file is refused
-inline constexpr double shw_LatestTime = 86400;   // seconds: no time or length beyond a day
+inline constexpr double shw_LatestTime = 10800;   // seconds: no time or length beyond three hours
 
 struct shw_Scene {
   std::string section;  // the script's section, as the show file names it
@@ -76,6 +76,10 @@ bool shw_Load(const std::string& path, shw_Show& show, std::vector<shw_Problem>&
 
 // "tarnu.show:LINE: error: message" (or "warning:"), without a line feed; line 0 leaves it out.
 std::string shw_Format(std::string_view file, const shw_Problem& problem);
+
+// A time of the music as a position in bytes of decoded sound: whole stereo frames of 4 bytes at
+// the engine's 44,100 Hz, 4 * round(seconds * 44100), at most what a 32-bit position holds.
+int32_t shw_Position(double seconds);
 
 // The scene's name for the trace, the overlay and --scene: its key, or its section without ".plg".
 std::string shw_SceneName(const shw_Scene& scene);

@@ -109,8 +109,19 @@ TEST(MusicNotation, Melodies) {
 
 // The parts follow each other without gaps from the music's start to the show's end, and every
 // note starts inside the piece.
+// The piece as the show's running order cuts it.
+Score ComposeForTheShow() {
+  shw_Show show;
+  std::vector<shw_Problem> problems;
+  score_Marks marks;
+  std::string error;
+  EXPECT_TRUE(shw_Load(TARNU_DEMO_SHOW, show, problems));
+  EXPECT_TRUE(score_ReadMarks(show, marks, error)) << error;
+  return score_Compose(marks);
+}
+
 TEST(MusicScore, PartsJoinAndNotesFit) {
-  Score score = score_Compose();
+  Score score = ComposeForTheShow();
   ASSERT_FALSE(score.parts.empty());
   EXPECT_EQ(score.parts.front().start, 0);
   EXPECT_DOUBLE_EQ(score.parts.back().end, 53710000 / score_BytesPerSecond);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mp3.h"
+#include "platform/show_file.h"
 #include "tests/support.h"
 
 namespace {
@@ -218,22 +219,25 @@ TEST_F(ShowMusic, LastsToTheEndOfTheShow) {
   EXPECT_GE(sound_->size(), 306 * kBytesPerSecond);
 }
 
-// Where the running order switches scenes or speeds the scene clock up, the music hits: the 50 ms
-// after the position are clearly louder than the 50 ms before it. Music that drifts from the
-// running order by more than a few tens of milliseconds fails here.
+// Where the show file's running order switches scenes (after the one that starts with the music)
+// or speeds the scene clock up, the music hits: the 50 ms after the position are clearly louder
+// than the 50 ms before it. Music that drifts from the running order by more than a few tens of
+// milliseconds fails here.
 TEST_F(ShowMusic, AccentsFallOnTheShowsEvents) {
   ASSERT_FALSE(error_);
+  shw_Show show;
+  std::vector<shw_Problem> problems;
+  ASSERT_TRUE(shw_Load(TARNU_DEMO_SHOW, show, problems));
   struct Event {
-    const char* what;
+    std::string what;
     size_t position;
   };
-  const Event kEvents[] = {
-      {"scene 3", 5471096},       {"scene 4", 9510000},       {"flash 1", 12247044},   {"burst 1", 14614604},
-      {"burst 2", 15100020},      {"scene 5", 15350000},      {"scene 6", 21350000},   {"flash 2", 24091000},
-      {"scene 7", 26810000},      {"flash 3", 29517440},      {"burst 3", 31183616},   {"burst 4", 32457764},
-      {"scene 8", 32763000},      {"scene 9", 38702000},      {"flash 4", 41388000},   {"scene 0", 44618000},
-      {"scene T", 47807448},
-  };
+  std::vector<Event> kEvents;
+  for (size_t i = 2; i < show.scenes.size(); i++)
+    kEvents.push_back({"scene " + show.scenes[i].section, size_t(shw_Position(show.scenes[i].start))});
+  for (const shw_Speed& speed : show.speeds)
+    if (speed.factor > 2) kEvents.push_back({"speed " + std::to_string(speed.factor), size_t(shw_Position(speed.at))});
+  ASSERT_EQ(kEvents.size(), 17u);
   constexpr size_t kWindow = kBytesPerSecond / 20 / 4 * 4;  // 50 ms of whole frames
   ASSERT_GE(sound_->size(), kEndOfShow);
   for (const Event& e : kEvents) {

@@ -1,5 +1,6 @@
 // tarnu-music: composes the show's music, renders it and writes it as an MP3.
-//   tarnu-music OUT.mp3 [--wav OUT.wav] [--parts] [--solo VOICE]
+//   tarnu-music OUT.mp3 --show SHOW [--wav OUT.wav] [--parts] [--solo VOICE]
+// The piece is cut where the show file SHOW (demo/tarnu.show) switches scenes, flashes and bursts.
 // --wav also writes the rendered samples as 16-bit PCM; --parts lists the parts of the piece with
 // their marks and tempi; --solo keeps only one voice ("kick", "pad", ...) and prints its level
 // before mastering, for balancing the mix.
@@ -59,28 +60,41 @@ void ListParts(const Score& score) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tarnu-music OUT.mp3 [--wav OUT.wav] [--parts] [--solo VOICE]\n");
+  std::fprintf(stderr, "usage: tarnu-music OUT.mp3 --show SHOW [--wav OUT.wav] [--parts] [--solo VOICE]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mp3Path, wavPath;
+  std::string mp3Path, wavPath, showPath;
   std::string solo;
   bool parts = false;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wavPath = argv[++i];
+    else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc) showPath = argv[++i];
     else if (std::strcmp(argv[i], "--parts") == 0) parts = true;
     else if (std::strcmp(argv[i], "--solo") == 0 && i + 1 < argc) solo = argv[++i];
     else if (argv[i][0] == '-' || !mp3Path.empty()) return Usage();
     else mp3Path = argv[i];
   }
-  if (mp3Path.empty()) return Usage();
+  if (mp3Path.empty() || showPath.empty()) return Usage();
+  shw_Show show;
+  std::vector<shw_Problem> problems;
+  score_Marks marks;
+  std::string unfit;
+  if (!shw_Load(showPath, show, problems)) {
+    for (const shw_Problem& problem : problems) std::fprintf(stderr, "%s\n", shw_Format(showPath, problem).c_str());
+    return 1;
+  }
+  if (!score_ReadMarks(show, marks, unfit)) {
+    std::fprintf(stderr, "tarnu-music: %s: %s\n", showPath.c_str(), unfit.c_str());
+    return 1;
+  }
 
   auto started = std::chrono::steady_clock::now();
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-  Score score = score_Compose();
+  Score score = score_Compose(marks);
   if (parts) ListParts(score);
   if (!solo.empty()) {
     auto other = [&](const Note& note) { return voice_Name(note.voice) != solo; };

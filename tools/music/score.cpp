@@ -12,12 +12,7 @@
 
 namespace {
 
-// ---- the show's marks (bytes of decoded sound) ---------------------------------------------
-
-constexpr double kVlak = 5471096, kHoral = 9510000, kFlash1 = 12247044, kBurst1 = 14614604, kBurst2 = 15100020,
-                 kPanaca = 15350000, kVlek = 21350000, kFlash2 = 24091000, kBaletky = 26810000, kFlash3 = 29517440,
-                 kBurst3 = 31183616, kBurst4 = 32457764, kSachta = 32763000, kVytah = 38702000, kFlash4 = 41388000,
-                 kFade = 44129612, kKino = 44618000, kOuttro = 47807448, kEnd = 53710000;
+// ---- the show's marks ------------------------------------------------------------------------
 
 constexpr double Seconds(double bytes) { return bytes / score_BytesPerSecond; }
 
@@ -521,28 +516,57 @@ void Outtro(std::vector<Note>& out, const Part& part) {
 
 }  // namespace
 
-Score score_Compose() {
+bool score_ReadMarks(const shw_Show& show, score_Marks& marks, std::string& error) {
+  auto start = [&](const char* section, double& mark) {
+    for (const shw_Scene& scene : show.scenes)
+      if (scene.section == section) return mark = shw_Position(scene.start), true;
+    error = std::string("the show has no scene '") + section + "'";
+    return false;
+  };
+  // The flashes race the scene clock at 4, the bursts at 10; each of the four is a part's cut.
+  size_t flashes = 0, bursts = 0;
+  for (const shw_Speed& speed : show.speeds) {
+    if (speed.factor == 4 && flashes < marks.flash.size()) marks.flash[flashes++] = shw_Position(speed.at);
+    if (speed.factor == 10 && bursts < marks.burst.size()) marks.burst[bursts++] = shw_Position(speed.at);
+  }
+  if (flashes < marks.flash.size() || bursts < marks.burst.size()) {
+    error = "the show needs four flashes (speed 4) and four bursts (speed 10)";
+    return false;
+  }
+  if (show.fades.empty() || !show.end) {
+    error = "the show needs a fade and an end";
+    return false;
+  }
+  marks.fade = shw_Position(show.fades.front().at);
+  marks.fadeSeconds = show.fades.front().over;
+  marks.end = shw_Position(*show.end);
+  return start("vlak.plg", marks.vlak) && start("horal.plg", marks.horal) && start("panaca.plg", marks.panaca) &&
+         start("vlek.plg", marks.vlek) && start("baletky.plg", marks.baletky) && start("sachta.plg", marks.sachta) &&
+         start("vytah.plg", marks.vytah) && start("kino.plg", marks.kino) && start("outtro.plg", marks.outtro);
+}
+
+Score score_Compose(const score_Marks& m) {
   Score score;
   score.parts = {
-      {"intro", 0, Seconds(kVlak), 64},
-      {"vlak", Seconds(kVlak), Seconds(kHoral), 48},
-      {"horal", Seconds(kHoral), Seconds(kFlash1), 32},
-      {"horal flash", Seconds(kFlash1), Seconds(kBurst1), 28},
-      {"break", Seconds(kBurst1), Seconds(kBurst2), 0},
-      {"roll", Seconds(kBurst2), Seconds(kPanaca), 0},
-      {"panaca", Seconds(kPanaca), Seconds(kVlek), 68},
-      {"vlek", Seconds(kVlek), Seconds(kFlash2), 32},
-      {"vlek flash", Seconds(kFlash2), Seconds(kBaletky), 32},
-      {"baletky", Seconds(kBaletky), Seconds(kFlash3), 32},
-      {"baletky flash", Seconds(kFlash3), Seconds(kBurst3), 20},
-      {"baletky burst", Seconds(kBurst3), Seconds(kBurst4), 15},
-      {"roll", Seconds(kBurst4), Seconds(kSachta), 0},
-      {"sachta", Seconds(kSachta), Seconds(kVytah), 68},
-      {"vytah", Seconds(kVytah), Seconds(kFlash4), 32},
-      {"vytah flash", Seconds(kFlash4), Seconds(kFade), 32},
-      {"tape stop", Seconds(kFade), Seconds(kKino), 0},
-      {"kino", Seconds(kKino), Seconds(kOuttro), 36},
-      {"outtro", Seconds(kOuttro), Seconds(kEnd), 68},
+      {"intro", 0, Seconds(m.vlak), 64},
+      {"vlak", Seconds(m.vlak), Seconds(m.horal), 48},
+      {"horal", Seconds(m.horal), Seconds(m.flash[0]), 32},
+      {"horal flash", Seconds(m.flash[0]), Seconds(m.burst[0]), 28},
+      {"break", Seconds(m.burst[0]), Seconds(m.burst[1]), 0},
+      {"roll", Seconds(m.burst[1]), Seconds(m.panaca), 0},
+      {"panaca", Seconds(m.panaca), Seconds(m.vlek), 68},
+      {"vlek", Seconds(m.vlek), Seconds(m.flash[1]), 32},
+      {"vlek flash", Seconds(m.flash[1]), Seconds(m.baletky), 32},
+      {"baletky", Seconds(m.baletky), Seconds(m.flash[2]), 32},
+      {"baletky flash", Seconds(m.flash[2]), Seconds(m.burst[2]), 20},
+      {"baletky burst", Seconds(m.burst[2]), Seconds(m.burst[3]), 15},
+      {"roll", Seconds(m.burst[3]), Seconds(m.sachta), 0},
+      {"sachta", Seconds(m.sachta), Seconds(m.vytah), 68},
+      {"vytah", Seconds(m.vytah), Seconds(m.flash[3]), 32},
+      {"vytah flash", Seconds(m.flash[3]), Seconds(m.fade), 32},
+      {"tape stop", Seconds(m.fade), Seconds(m.kino), 0},
+      {"kino", Seconds(m.kino), Seconds(m.outtro), 36},
+      {"outtro", Seconds(m.outtro), Seconds(m.end), 68},
   };
   const std::vector<Part>& p = score.parts;
   std::vector<Note>& n = score.notes;
@@ -565,10 +589,10 @@ Score score_Compose() {
   Kino(n, p[17]);
   Outtro(n, p[18]);
 
-  score.stop = {p[16].start, p[16].end, 0.25};
-  for (double mark : {kVlak, kHoral, kFlash1, kBurst1, kBurst2, kPanaca, kVlek, kFlash2, kBaletky, kFlash3, kBurst3,
-                      kBurst4, kSachta, kVytah, kFlash4, kFade, kKino, kOuttro})
+  score.stop = {p[16].start, p[16].end, 1 / m.fadeSeconds};
+  for (double mark : {m.vlak, m.horal, m.flash[0], m.burst[0], m.burst[1], m.panaca, m.vlek, m.flash[1], m.baletky, m.flash[2], m.burst[2],
+                      m.burst[3], m.sachta, m.vytah, m.flash[3], m.fade, m.kino, m.outtro})
     score.accents.push_back(Seconds(mark));
-  score.length = Seconds(kEnd) + kTail;
+  score.length = Seconds(m.end) + kTail;
   return score;
 }

@@ -1,14 +1,18 @@
 // The show's music as a list of notes. The piece is cut into parts at the show's marks, the music
-// positions where the show switches scenes or changes the speed of its clock (bytes of decoded
-// 16-bit stereo at 44.1 kHz, 176,400 a second): every part starts on a downbeat at its mark and
+// positions where the show switches scenes or changes the speed of its clock, read from its show
+// file (bytes of decoded 16-bit stereo at 44.1 kHz, 176,400 a second): every part starts on a downbeat at its mark and
 // holds a whole number of beats, so its tempo follows from its length (about 124 beats a minute
 // throughout). The flashes and bursts of the show fall on accents (cymbal, impact, stab or roll).
 // When the show slows its ninth scene to a stop, the music slows with it: the notes of that part
 // are kept apart and played through a tape stop.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/show_file.h"
 
 #include "tools/music/voices.h"
 
@@ -40,4 +44,17 @@ struct Score {
 // Bytes of decoded sound to seconds of music.
 inline constexpr double score_BytesPerSecond = 176400;
 
-Score score_Compose();
+// The show's marks, bytes of decoded sound: where its scenes start, where its flashes (speed 4)
+// and bursts (speed 10) fall, where its fade begins (and how long it takes) and where it ends.
+struct score_Marks {
+  double vlak = 0, horal = 0, panaca = 0, vlek = 0, baletky = 0, sachta = 0, vytah = 0, kino = 0, outtro = 0;
+  std::array<double, 4> flash{}, burst{};
+  double fade = 0, end = 0;
+  double fadeSeconds = 4;
+};
+
+// Reads the marks from the show's running order; false, with the error, when the show lacks a
+// scene or an event the piece is cut at.
+bool score_ReadMarks(const shw_Show& show, score_Marks& marks, std::string& error);
+
+Score score_Compose(const score_Marks& marks);
