@@ -1,6 +1,7 @@
 // What the tarnu commands share. A command that cannot go on (a folder it cannot enter, a file it
-// cannot write, an encoder that fails) raises cmd_Failure; main prints "tarnu: <message>" on
-// standard error and ends with status 1. The show's own errors are FatalErrors and keep their lines.
+// cannot read or write, a description or OBJ file it refuses, an encoder that fails) raises
+// cmd_Failure; main prints "tarnu: <message>" on standard error and ends with status 1. The show's
+// own errors are FatalErrors and keep their lines.
 #pragma once
 
 #include <stdexcept>

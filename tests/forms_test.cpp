@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "app/mesh_model.h"
+#include "app/mesh_obj.h"
+#include "app/scene_description.h"
+#include "app/scene_model.h"
+#include "app/vecanim.h"
 #include "tools/forms/forms.h"
-#include "tools/mesh/model.h"
-#include "tools/mesh/obj.h"
-#include "tools/scene/description.h"
-#include "tools/scene/model.h"
-#include "tools/vecanim/vecanim.h"
 
 namespace {
 
@@ -140,11 +140,11 @@ TEST(FormsTent, EveryFaceLooksOutwards) {
   std::string error;
   ASSERT_TRUE(obj_Read(forms_Tent(), "tent.obj", file, error)) << error;
   ASSERT_TRUE(obj_ToModel({file}, model, error)) << error;
-  ASSERT_EQ(model_Check(model), "");
+  ASSERT_EQ(msh_Check(model), "");
   ASSERT_FALSE(model.faces.empty());
-  const std::vector<ModelPoint>& p = model.frames[0];
+  const std::vector<MeshVector>& p = model.frames[0];
   for (const auto& face : model.faces) {
-    ModelPoint a = p[face[0]], b = p[face[1]], c = p[face[2]];
+    MeshVector a = p[size_t(face[0])], b = p[size_t(face[1])], c = p[size_t(face[2])];
     double e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     // Away from the tent's axis (the y axis) and, on the roof, upwards.

@@ -53,6 +53,27 @@ TEST(ArchiveTools, LinksArePackedUnderTheirOwnNames) {
   EXPECT_EQ(Slurp(work.path() / "a.dat"), MakeArchive({{"alias.png", "R"}, {"pic.png", "T"}, {"real.png", "R"}}));
 }
 
+// A source that is no folder, or a target it cannot write into: one line on standard error and
+// status 1.
+TEST(ArchiveTools, Refusals) {
+  TempDir work;
+  work.Write("src/a.png", "A");
+  work.Write("afile", "a file, not a folder");
+  ASSERT_EQ(RunTarnu("pack src a.dat", work.path()).status, 0);
+  struct {
+    std::string arguments, output;
+  } cases[] = {
+      {"pack missing a.dat", "tarnu: 'missing' is not a folder\n"},
+      {"pack afile a.dat", "tarnu: 'afile' is not a folder\n"},
+      {"unpack a.dat afile", "tarnu: can't write 'afile/a.png'\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult result = RunTarnu(c.arguments, work.path());
+    EXPECT_EQ(result.status, 1) << c.arguments;
+    EXPECT_EQ(result.output, c.output) << c.arguments;
+  }
+}
+
 TEST(ArchiveTools, PackThatCannotWriteLeavesNothing) {
   TempDir work;
   work.Write("src/a.png", "A");

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/vecanim.h"
 #include "platform/bitmap.h"
 #include "plugins/image/animation.h"
 #include "plugins/image/vector2d.h"
 #include "tests/png_writer.h"
 #include "tests/section_run.h"
-#include "tools/vecanim/vecanim.h"
 
 namespace {
 
@@ -486,6 +486,25 @@ TEST(BlenderShot, VecanimCommandWritesWhatTheBlenderDraws) {
   RunResult refused = RunTarnu("vecanim bad.txt bad.ani", show.path());
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "tarnu: bad.txt:2: unknown statement 'square' (keyframes, point, polygon or line)\n");
+}
+
+// What the command cannot read, build or write: one line on standard error and status 1.
+TEST(BlenderShot, VecanimCommandRefusals) {
+  TempDir dir;
+  dir.Write("ok.txt", "keyframes 1\npolygon 0,0 5,5 0,5\n");
+  dir.Write("empty.txt", "# nothing\n");
+  struct {
+    std::string arguments, output;
+  } cases[] = {
+      {"vecanim missing.txt x.ani", "tarnu: can't read 'missing.txt'\n"},
+      {"vecanim empty.txt x.ani", "tarnu: empty.txt: no 'keyframes K' statement\n"},
+      {"vecanim ok.txt nowhere/x.ani", "tarnu: can't write 'nowhere/x.ani'\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult result = RunTarnu(c.arguments, dir.path());
+    EXPECT_EQ(result.status, 1) << c.arguments;
+    EXPECT_EQ(result.output, c.output) << c.arguments;
+  }
 }
 
 }  // namespace
