@@ -1,4 +1,4 @@
-// The show's form sources as the content tools read them: the title's shards land exactly on the
+// The show's form sources as the content commands read them: the title's shards land exactly on the
 // font pixels the logo is drawn from, the curtains close the stage and then clear it, the tent's
 // faces all look outwards (the side the renderer draws), and the camera rides down the shaft
 // without touching any of its faces.

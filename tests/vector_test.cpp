@@ -467,7 +467,7 @@ TEST(BlenderShot, AnimationsThatAreMissingOrBrokenStopTheBuild) {
   }
 }
 
-// The tool on the command line, its file drawn by a blender.
+// The command line, its file drawn by a blender.
 TEST(BlenderShot, VecanimCommandWritesWhatTheBlenderDraws) {
   TempDir show;
   show.Write("tri.txt", "keyframes 1\npolygon 0,0 5,5 0,5\n");
