@@ -21,6 +21,10 @@ std::string cmd_FromHere(const std::string& path);
 // The show reads its files from the current directory: enters dir, or raises cmd_Failure.
 void cmd_EnterDirectory(const std::string& dir);
 
+// The whole file at path as bytes; false when it cannot be opened or read (the caller words the
+// refusal).
+bool cmd_ReadFile(const std::string& path, std::string& bytes);
+
 // Installs a console for as long as it lives (scr_SetBackend), then none again.
 class cmd_Console {
  public:

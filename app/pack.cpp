@@ -19,14 +19,6 @@ void AppendLittle32(std::string& bytes, uint32_t value) {
   for (int i = 0; i < 4; i++) bytes += char(value >> (8 * i) & 0xff);
 }
 
-// The whole file, or false when it cannot be read.
-bool ReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // Writes bytes to a hidden file beside path, then puts it in path's place: a failed write leaves
 // whatever was there before.
 bool ReplaceFile(const fs::path& path, const std::string& bytes) {
@@ -99,7 +91,7 @@ void pack_Create(const std::string& sourceDir, const std::string& archive) {
   uint64_t offset = 4 + dat_EntryBytes * names.size();
   for (const std::string& name : names) {
     std::string bytes;
-    if (!ReadFile(base / name, bytes)) throw cmd_Failure("can't read '" + (base / name).string() + "'");
+    if (!cmd_ReadFile((base / name).string(), bytes)) throw cmd_Failure("can't read '" + (base / name).string() + "'");
     if (offset > UINT32_MAX) throw cmd_Failure("the archive would be larger than 4 GB");
     AppendLittle32(directory, uint32_t(offset));
     std::string field = name;

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 bool WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
@@ -61,7 +54,7 @@ bool WriteLightmaps(const SceneModel& model, const fs::path& outDir, size_t& pic
 void cmd_Scene(const std::string& description, const std::string& outDir) {
   auto started = std::chrono::steady_clock::now();
   std::string text, error;
-  if (!ReadText(description, text)) throw cmd_Failure("can't read '" + description + "'");
+  if (!cmd_ReadFile(description, text)) throw cmd_Failure("can't read '" + description + "'");
   SceneDescription scene;
   if (!desc_Parse(text, description, scene, error)) throw cmd_Failure(error);
   if (scene.file.find('/') != std::string::npos || scene.file.front() == '.')

@@ -308,9 +308,7 @@ TEST(MeshToolCommand, Refusals) {
   dir.Write("bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n");
   dir.Write("c.obj", std::string(kCube) + "f 1 2 3\n");
   dir.Write("keep.msh", "old");
-  struct {
-    std::string arguments, output;
-  } cases[] = {
+  const std::vector<CommandRefusal> refusals = {
       {"mesh missing.obj keep.msh", "tarnu: can't open 'missing.obj'\n"},
       {"mesh bad.obj keep.msh", "tarnu: bad.obj:3: vertex 3 is not defined before this line (2 so far)\n"},
       {"mesh a.obj keep.msh --frames c.obj", "tarnu: c.obj: 13 triangles where a.obj has 12: key frames must have the same faces\n"},
@@ -321,11 +319,7 @@ TEST(MeshToolCommand, Refusals) {
       {"mesh --make cube --frames a.obj keep.msh", "tarnu: --frames takes OBJ files, not a procedural mesh\n"},
       {"mesh a.obj nowhere/out.msh", "tarnu: can't write 'nowhere/out.msh'\n"},
   };
-  for (const auto& c : cases) {
-    RunResult result = RunTarnu(c.arguments, dir.path());
-    EXPECT_EQ(result.status, 1) << c.arguments;
-    EXPECT_EQ(result.output, c.output) << c.arguments;
-  }
+  EXPECT_EQ(UnmetRefusals(dir.path(), refusals), "");
   EXPECT_EQ(Slurp(dir.path() / "keep.msh"), "old");
 }
 

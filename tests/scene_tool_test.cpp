@@ -200,9 +200,7 @@ TEST(SceneToolCommand, Refusals) {
   dir.Write("hidden.scene", "scene .b.bsp 0\n" + set);
   dir.Write("afile", "a file, not a folder");
   dir.Write("blocked/scene.bsp/x", "a folder where the scene file goes");
-  struct {
-    std::string arguments, output;
-  } cases[] = {
+  const std::vector<CommandRefusal> refusals = {
       {"scene missing.scene out", "tarnu: can't read 'missing.scene'\n"},
       {"scene bad.scene out", "tarnu: bad.scene:2: missing corner\n"},
       {"scene folder.scene out", "tarnu: 'a/b.bsp' is not a plain file name\n"},
@@ -210,11 +208,7 @@ TEST(SceneToolCommand, Refusals) {
       {"scene ok.scene afile", "tarnu: can't prepare 'afile/map.0'\n"},
       {"scene ok.scene blocked", "tarnu: can't write into 'blocked'\n"},
   };
-  for (const auto& c : cases) {
-    RunResult result = RunTarnu(c.arguments, dir.path());
-    EXPECT_EQ(result.status, 1) << c.arguments;
-    EXPECT_EQ(result.output, c.output) << c.arguments;
-  }
+  EXPECT_EQ(UnmetRefusals(dir.path(), refusals), "");
 }
 
 }  // namespace

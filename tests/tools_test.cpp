@@ -60,18 +60,12 @@ TEST(ArchiveTools, Refusals) {
   work.Write("src/a.png", "A");
   work.Write("afile", "a file, not a folder");
   ASSERT_EQ(RunTarnu("pack src a.dat", work.path()).status, 0);
-  struct {
-    std::string arguments, output;
-  } cases[] = {
+  const std::vector<CommandRefusal> refusals = {
       {"pack missing a.dat", "tarnu: 'missing' is not a folder\n"},
       {"pack afile a.dat", "tarnu: 'afile' is not a folder\n"},
       {"unpack a.dat afile", "tarnu: can't write 'afile/a.png'\n"},
   };
-  for (const auto& c : cases) {
-    RunResult result = RunTarnu(c.arguments, work.path());
-    EXPECT_EQ(result.status, 1) << c.arguments;
-    EXPECT_EQ(result.output, c.output) << c.arguments;
-  }
+  EXPECT_EQ(UnmetRefusals(work.path(), refusals), "");
 }
 
 TEST(ArchiveTools, PackThatCannotWriteLeavesNothing) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -493,18 +494,14 @@ TEST(BlenderShot, VecanimCommandRefusals) {
   TempDir dir;
   dir.Write("ok.txt", "keyframes 1\npolygon 0,0 5,5 0,5\n");
   dir.Write("empty.txt", "# nothing\n");
-  struct {
-    std::string arguments, output;
-  } cases[] = {
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::vector<CommandRefusal> refusals = {
       {"vecanim missing.txt x.ani", "tarnu: can't read 'missing.txt'\n"},
       {"vecanim empty.txt x.ani", "tarnu: empty.txt: no 'keyframes K' statement\n"},
       {"vecanim ok.txt nowhere/x.ani", "tarnu: can't write 'nowhere/x.ani'\n"},
+      {"vecanim folder x.ani", "tarnu: folder: no 'keyframes K' statement\n"},  // read as empty
   };
-  for (const auto& c : cases) {
-    RunResult result = RunTarnu(c.arguments, dir.path());
-    EXPECT_EQ(result.status, 1) << c.arguments;
-    EXPECT_EQ(result.output, c.output) << c.arguments;
-  }
+  EXPECT_EQ(UnmetRefusals(dir.path(), refusals), "");
 }
 
 }  // namespace
