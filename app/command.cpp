@@ -16,6 +16,5 @@ void cmd_EnterDirectory(const std::string& dir) {
 
 void cmd_StartVirtualClock() {
   tim_UseVirtualClock();
-  tim_Base = 0;
-  tim_Speed = 1;
+  tim_StartScene(0);
 }

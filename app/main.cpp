@@ -50,7 +50,7 @@ const CLI::Validator kWholeNumber(
 // A scene given by its key or its section's name: "5", "panaca" or "panaca.plg".
 const CLI::Validator kScene(
     [](std::string& text) {
-      return ply_SceneKey(text) ? std::string() : "'" + text + "' is no scene (1-9, 0, T or a section name such as intro)";
+      return run_SceneKey(text) ? std::string() : "'" + text + "' is no scene (1-9, 0, T or a section name such as intro)";
     },
     "SCENE");
 
@@ -320,8 +320,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     RefusePlayOptionsBefore(app, playCommand, topLevelPlayOptions);
-    play.player.scene = ply_SceneKey(scene);
-    play.player.loop = ply_SceneKey(loop);
+    play.player.scene = run_SceneKey(scene);
+    play.player.loop = run_SceneKey(loop);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
