@@ -66,6 +66,10 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
   CLI::Option* at = command.add_option("--scene", scene, "Start where the scene K begins (1-9, 0, T or its name)")
                         ->check(kScene)
                         ->excludes(from);
+  CLI::Option* looped = command.add_option("--loop", loop, "Play the scene K again and again")->check(kScene);
+  CLI::Option* repeat =
+      command.add_flag("--repeat", player.repeat, "Start the show again from the top when it ends (for an exhibition)")
+          ->excludes(looped);
   return {
       command.add_option("--dir", play.dir, kDirHelp)->capture_default_str(),
       command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window"),
@@ -84,7 +88,8 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
                        "function keys: " + std::string(ply_KeysHelp)),
       from,
       at,
-      command.add_option("--loop", loop, "Play the scene K again and again")->check(kScene),
+      looped,
+      repeat,
       command.add_flag("--overlay", player.overlay, "Show frame time, frames per second, scene and music position"),
       command.add_option("--sync-log", player.syncLog, "Write '<clock ms> <music position>' after every frame")
           ->group(""),

@@ -158,6 +158,8 @@ class Player {
       if (scr_ReadKey() == scr_Escape) break;
       if (options_.loop && (!goesOn || session_.timeline().current != options_.loop)) {
         session_.Apply(ply_SceneStart(options_.loop));
+      } else if (!goesOn && options_.repeat) {
+        session_.Apply(ply_SceneStart(run_Sections.front().key));
       } else if (!goesOn) {
         break;
       }

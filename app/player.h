@@ -26,6 +26,7 @@ struct ply_Options {
   std::optional<double> from;    // start this many seconds into the show
   char scene = 0;                // start where this scene starts (a scene key)
   char loop = 0;                 // play this scene again and again
+  bool repeat = false;           // start again from the top when the show ends
   std::string syncLog;           // write "<clock ms> <music position>" after every frame
 };
 
