@@ -9,7 +9,7 @@ Block::~Block() {
 
 int Block::execute() {
   for (Block* block = this; block; block = block->rest.get())
-    if (block->first_->execute()) return 1;
+    if (mg_Execute(*block->first_)) return 1;
   return 0;
 }
 
@@ -33,7 +33,9 @@ class Break final : public Command {
   std::string Dump() const override { return "break"; }
 };
 
-// A condition: its float value is compared with 0, or a plain comparison is checked in place.
+// A condition: its float value is compared with 0, or a plain comparison is checked in place. Not
+// num_IsTrue's truncation, which "!", "&&" and "||" use: 0.5 is a true condition but a false
+// operand of "&&".
 class Test {
  public:
   explicit Test(ExprPtr condition) : condition_(std::move(condition)), plain_(condition_->comparesPlain(comparison_)) {}
@@ -50,7 +52,7 @@ class Condition final : public Command {
  public:
   Condition(ExprPtr condition, CommandPtr thenPart, CommandPtr elsePart)
       : condition_(std::move(condition)), then_(std::move(thenPart)), else_(std::move(elsePart)) {}
-  int execute() override { return condition_.Holds() ? then_->execute() : else_->execute(); }
+  int execute() override { return mg_Execute(condition_.Holds() ? *then_ : *else_); }
   std::string Dump() const override {
     return "if " + condition_.Dump() + " " + then_->Dump() + " else " + else_->Dump();
   }
@@ -67,7 +69,7 @@ class Cycle final : public Command {
   int execute() override {
     while (condition_.Holds()) {
       budget_.Spend();
-      if (body_->execute()) break;
+      if (mg_Execute(*body_)) break;
     }
     return 0;
   }

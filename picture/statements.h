@@ -1,12 +1,14 @@
 // Statement nodes of the picture language: sequences, conditionals, loops, breaks and expression
 // statements. execute runs a statement and answers 1 when a break leaves it, else 0; a loop stops a
 // break, and one outside every loop ends the run. A node owns what it holds. Executing never
-// allocates; a loop spends one step of the runtime's budget per pass.
+// allocates; a loop spends one step of the runtime's budget per pass. A run-time error raised
+// inside a statement leaves with the place of the innermost statement that was running.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "picture/error.h"
 #include "picture/expressions.h"
 
 class Command {
@@ -18,11 +20,24 @@ class Command {
   // "{ x = 1; if (x) break else ; }"-style text of the tree.
   virtual std::string Dump() const = 0;
 
+  mg_Position where;  // where the statement begins in the script file (set by the parser)
+
  protected:
   Command() = default;
 };
 
 using CommandPtr = std::unique_ptr<Command>;
+
+// Runs a statement. A script error from inside it that has no place yet takes the statement's:
+// compound statements run their parts through here, so the innermost statement's place wins.
+inline int mg_Execute(Command& statement) {
+  try {
+    return statement.execute();
+  } catch (mg_ScriptError& error) {
+    error.Locate(statement.where);
+    throw;
+  }
+}
 
 // A statement list: first, then the rest, one Block per statement. Runs without recursion
 // however long the list.

@@ -262,6 +262,23 @@ TEST_F(MetaGramTest, ARunTimeErrorInALaterFrameEndsThatFrame) {
   }
 }
 
+// The error tells the statement that was running by its line and column in the script file.
+TEST_F(MetaGramTest, ALaterFrameErrorTellsWhereItsStatementIs) {
+  Scripts("later\n{\n  float t, s[1], x;\n  if (t > 1)\n    x = s;\n}\n};\n");  // the body from line 6
+  Harness harness("m = metagram(mg=later,t=clock);\nclock = fork();\n", scripts_);
+  FakeValue* clock = harness.InjectValue("clock", 0);
+  harness.Request("m", 4, 4);
+  clock->value = 2;
+  try {
+    harness.Request("m", 4, 4);
+    ADD_FAILURE();
+  } catch (const mg_ScriptError& error) {
+    EXPECT_EQ(error.message(), "stack s is empty");
+    EXPECT_EQ(error.where().line, 9);
+    EXPECT_EQ(error.where().column, 5);
+  }
+}
+
 // The engine lets a picture script loop as long as it likes; a harness's step limit (the fuzz
 // targets') stops it, for every program made while it is set.
 TEST_F(MetaGramTest, AStepLimitStopsALongScriptOnlyWhereSet) {
