@@ -1,8 +1,9 @@
 // Statement nodes of the picture language: sequences, conditionals, loops, breaks and expression
 // statements. execute runs a statement and answers 1 when a break leaves it, else 0; a loop stops a
 // break, and one outside every loop ends the run. A node owns what it holds. Executing never
-// allocates; a loop spends one step of the runtime's budget per pass. A run-time error raised
-// inside a statement leaves with the place of the innermost statement that was running.
+// allocates; a loop spends one step of the runtime's budget per pass. A run-time error leaves with
+// the place of the innermost statement that was running: a statement of a list, an "if" whose
+// condition failed, a "while" whose condition, budget or unbraced body failed, or the root.
 #pragma once
 
 #include <memory>
@@ -28,17 +29,6 @@ class Command {
 
 using CommandPtr = std::unique_ptr<Command>;
 
-// Runs a statement. A script error from inside it that has no place yet takes the statement's:
-// compound statements run their parts through here, so the innermost statement's place wins.
-inline int mg_Execute(Command& statement) {
-  try {
-    return statement.execute();
-  } catch (mg_ScriptError& error) {
-    error.Locate(statement.where);
-    throw;
-  }
-}
-
 // A statement list: first, then the rest, one Block per statement. Runs without recursion
 // however long the list.
 class Block final : public Command {
@@ -53,6 +43,9 @@ class Block final : public Command {
  private:
   CommandPtr first_;
 };
+
+// Runs a script's root statement; an error that no statement inside placed takes the root's.
+int mg_Execute(Command& root);
 
 CommandPtr mg_Empty();
 CommandPtr mg_Break();

@@ -264,7 +264,7 @@ TEST_F(MetaGramTest, ARunTimeErrorInALaterFrameEndsThatFrame) {
 
 // The error tells the statement that was running by its line and column in the script file.
 TEST_F(MetaGramTest, ALaterFrameErrorTellsWhereItsStatementIs) {
-  Scripts("later\n{\n  float t, s[1], x;\n  if (t > 1)\n    x = s;\n}\n};\n");  // the body from line 6
+  Scripts("later\n{\n  float t, s[1], x;\n  if (t > 1) {\n    x = s;\n  }\n}\n};\n");  // the body from line 6
   Harness harness("m = metagram(mg=later,t=clock);\nclock = fork();\n", scripts_);
   FakeValue* clock = harness.InjectValue("clock", 0);
   harness.Request("m", 4, 4);

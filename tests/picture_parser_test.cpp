@@ -320,6 +320,7 @@ const PlaceCase kErrorPlaces[] = {
     {"{\n  vertex v;\n  if (1) {\n    v = v + 1;\n  }\n}\n", "variable = vertex -> vertex", 9, 5},
     {"{\n  float x;\n  vertex v;\n  while (v) x = 1;\n}\n", "v is not float", 9, 3},
     {"{\n  float s[1];\n  s = 1; s = 2;\n}\n", "stack s is full", 8, 10},
+    {"{\n  float s[1], x;\n  if (1) x = s;\n}\n", "stack s is empty", 8, 3},  // an unbraced part: its "if"
     {"  [[0,0],[1,1]] + 5;\n", "expression with strange type", 6, 3},  // a body of one statement
 };
 
