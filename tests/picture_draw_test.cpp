@@ -259,23 +259,12 @@ TEST_F(MetaGramTest, ARunTimeErrorInALaterFrameEndsThatFrame) {
   } catch (const FatalError& error) {
     EXPECT_STREQ(error.what(), "stack s is empty");
     EXPECT_EQ(error.status(), 1);
-  }
-}
-
-// The error tells the statement that was running by its line and column in the script file.
-TEST_F(MetaGramTest, ALaterFrameErrorTellsWhereItsStatementIs) {
-  Scripts("later\n{\n  float t, s[1], x;\n  if (t > 1) {\n    x = s;\n  }\n}\n};\n");  // the body from line 6
-  Harness harness("m = metagram(mg=later,t=clock);\nclock = fork();\n", scripts_);
-  FakeValue* clock = harness.InjectValue("clock", 0);
-  harness.Request("m", 4, 4);
-  clock->value = 2;
-  try {
-    harness.Request("m", 4, 4);
-    ADD_FAILURE();
-  } catch (const mg_ScriptError& error) {
-    EXPECT_EQ(error.message(), "stack s is empty");
-    EXPECT_EQ(error.where().line, 9);
-    EXPECT_EQ(error.where().column, 5);
+    // It also tells the statement that was running, by its line and column in the script file:
+    // the "if" whose unbraced part failed.
+    auto* located = dynamic_cast<const mg_ScriptError*>(&error);
+    ASSERT_NE(located, nullptr);
+    EXPECT_EQ(located->where().line, 6);
+    EXPECT_EQ(located->where().column, 21);
   }
 }
 
