@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/clock.h"
 
@@ -12,6 +14,13 @@ std::string cmd_FromHere(const std::string& path) {
 
 void cmd_EnterDirectory(const std::string& dir) {
   if (chdir(dir.c_str()) != 0) throw cmd_Failure("can't enter the directory '" + dir + "'");
+}
+
+bool cmd_ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
 void cmd_StartVirtualClock() {

@@ -183,6 +183,8 @@ class Player {
       if (scr_ReadKey() == scr_Escape) break;
       if (loop_ >= 0 && (!goesOn || session_.timeline().current != loop_)) {
         session_.Apply(ply_SceneStart(order(), loop_));
+      } else if (!goesOn && options_.repeat) {
+        session_.Apply(ply_SceneStart(order(), 0));
       } else if (!goesOn) {
         break;
       }

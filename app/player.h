@@ -26,6 +26,7 @@ struct ply_Options {
   std::optional<double> from;    // start this many seconds into the show
   std::string scene;             // start where this scene starts (a key or a section's name)
   std::string loop;              // play this scene again and again
+  bool repeat = false;           // start again from the top when the show ends
   std::string syncLog;           // write "<clock ms> <music position>" after every frame
 };
 
