@@ -48,5 +48,6 @@ int ftl_Report(const FatalError& error) {
   scr_Close();
   std::fputs(error.what(), stdout);
   std::fflush(stdout);
+  if (!error.detail().empty()) std::fprintf(stderr, "%s\n", error.detail().c_str());
   return error.status();
 }

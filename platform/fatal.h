@@ -18,10 +18,18 @@ class FatalError : public std::runtime_error {
   int status() const { return status_; }
   // The bare message without the decoration of the line ("" when the line is the message).
   const std::string& message() const { return message_; }
+  // A line for standard error that says more than the printed line may (which file, what to do),
+  // without its line feed; "" when there is none.
+  const std::string& detail() const { return detail_; }
+  FatalError& WithDetail(std::string detail) {
+    detail_ = std::move(detail);
+    return *this;
+  }
 
  private:
   int status_;
   std::string message_;
+  std::string detail_;
 };
 
 // Formats the message printf-style (at most 255 characters are kept) and raises it; control
@@ -29,6 +37,6 @@ class FatalError : public std::runtime_error {
 [[noreturn]] void plg_BuildError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void plg_RequestError(const char* message);
 
-// Closes the display, writes the error's line on standard output, flushes it and returns the
-// status the process ends with.
+// Closes the display, writes the error's line on standard output (and its detail on standard
+// error), flushes them and returns the status the process ends with.
 int ftl_Report(const FatalError& error);

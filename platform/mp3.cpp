@@ -66,6 +66,44 @@ std::optional<mzx_Error> DecodeAll(mpg123_handle* handle, mp3_Sound& sound) {
   return std::nullopt;
 }
 
+// A RIFF file of the WAVE form ("RIFF", its size, "WAVE").
+bool IsWave(const char* path) {
+  char header[12] = {};
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  return got == sizeof header && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+}
+
+// SDL reads the WAVE file (PCM, float, IEEE, ADPCM and law encodings) and its audio stream
+// converts it to 44100 Hz 16-bit stereo, as mpg123 does for MP3.
+std::optional<mzx_Error> DecodeWave(const char* path, mp3_Sound& sound) {
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV(path, &spec, &samples, &length)) return mzx_Error{kSdlFailure, kCantPlay};
+  std::unique_ptr<Uint8, void (*)(Uint8*)> held(samples, SDL_FreeWAV);
+  std::unique_ptr<SDL_AudioStream, void (*)(SDL_AudioStream*)> stream(
+      SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels, int(kRate)),
+      SDL_FreeAudioStream);
+  // The resampler holds back the last few hundred frames until more sound follows: a tenth of a
+  // second of silence pushes them out, and the sound is cut to the length the rates give.
+  size_t frameBytes = size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * std::max<size_t>(spec.channels, 1);
+  std::vector<Uint8> silence(frameBytes * size_t(spec.freq / 10 + 1), spec.silence);
+  if (!stream || spec.freq <= 0 || SDL_AudioStreamPut(stream.get(), samples, int(length)) != 0 ||
+      SDL_AudioStreamPut(stream.get(), silence.data(), int(silence.size())) != 0 ||
+      SDL_AudioStreamFlush(stream.get()) != 0)
+    return mzx_Error{kSdlFailure, kCantPlay};
+  std::vector<uint8_t> piece(1 << 16);
+  for (int got; (got = SDL_AudioStreamGet(stream.get(), piece.data(), int(piece.size()))) > 0;)
+    sound.insert(sound.end(), piece.begin(), piece.begin() + got);
+  auto frames = std::llround(double(length / frameBytes) * double(kRate) / spec.freq);
+  sound.resize(std::min(sound.size(), size_t(frames) * kBytesPerFrame));
+  if (sound.empty()) return mzx_Error{kSdlFailure, kCantPlay};
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool mp3_InfoFramePlausible(const char* path) {
@@ -90,6 +128,11 @@ bool mp3_InfoFramePlausible(const char* path) {
 
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
   sound.clear();
+  if (IsWave(path)) {
+    std::optional<mzx_Error> error = DecodeWave(path, sound);
+    if (error) sound.clear();
+    return error;
+  }
   int result = mpg123_init();  // a no-op since mpg123 1.27, needed before
   if (result != MPG123_OK) return CantPlay(nullptr, result);
   Decoder handle(mpg123_new(nullptr, &result));
@@ -131,7 +174,7 @@ void Mp3Music::SetHeard(size_t base, size_t limit) {
 
 std::optional<mzx_Error> Mp3Music::Load(const char* path) {
   Free();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return mzx_Error{kSdlFailure, kCantInitialize};
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return mzx_Error{kSdlFailure, kCantInitialize, true};
   audioStarted_ = true;
   SDL_AudioSpec wanted{};
   wanted.freq = int(kRate);
@@ -142,7 +185,7 @@ std::optional<mzx_Error> Mp3Music::Load(const char* path) {
   wanted.userdata = this;
   // No changes allowed: SDL converts to what the device plays, so the callback counts our bytes.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (device_ == 0) return mzx_Error{kSdlFailure, kCantInitialize};
+  if (device_ == 0) return mzx_Error{kSdlFailure, kCantInitialize, true};
   return mp3_Decode(path, sound_);
 }
 

@@ -1,6 +1,7 @@
-// Music from an MP3 file: libmpg123 decodes the whole file when it is loaded, resampled to 44100 Hz,
-// 16-bit, two channels whatever the file's own rate and channels, so that a byte position means the
-// same time in every file (176,400 bytes a second). SDL2 audio plays it from Play on; the position
+// Music from an MP3 or a WAV file: libmpg123 decodes an MP3 (SDL2 reads a WAV and its audio
+// stream converts it) as a whole when it is loaded, resampled to 44100 Hz, 16-bit, two channels
+// whatever the file's own rate and channels, so that a byte position means the same time in every
+// file (176,400 bytes a second). SDL2 audio plays it from Play on; the position
 // is the count of decoded bytes handed to the audio device, and stays at the decoded length once
 // the music has ended. Load fails with "Can't initialize device" (SDL's failure result, -1) when no
 // audio device opens, and with "Can't play the file" (mpg123's error code) when the file is missing,
@@ -19,7 +20,8 @@
 // Bytes of 44100 Hz 16-bit stereo sound in native byte order, left sample first.
 using mp3_Sound = std::vector<uint8_t>;
 
-// Decodes a whole MP3 file into sound; the error carries mpg123's code and "Can't play the file".
+// Decodes a whole MP3 or WAV file (told apart by a WAV's "RIFF...WAVE" header) into sound; the
+// error carries mpg123's code (-1 for a WAV SDL can't read) and "Can't play the file".
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound);
 
 // Whether the frame count libmpg123 finds in the file's Xing/Info header (or estimates without

@@ -52,8 +52,14 @@ int mzx_LoadMP3(const char* path) {
   std::fflush(stdout);
   if (auto error = player->Load(path)) {
     player->Free();
-    // A music error is not the script's fault: the show ends quietly, with status 0.
-    throw FatalError("Error(" + std::to_string(error->code) + "): " + error->text + "\n", 0, error->text);
+    // The line stays as the engine has always printed it; the status is 1, a failure, so that
+    // no script or CI that runs the show takes a show without music for one that played.
+    std::string detail = error->deviceFailed
+                             ? std::string("tarnu: no sound device to play the music '") + path + "' on"
+                             : std::string("tarnu: can't play the music '") + path +
+                                   "' (missing, unreadable, or neither MP3 nor WAV)";
+    throw FatalError("Error(" + std::to_string(error->code) + "): " + error->text + "\n", 1, error->text)
+        .WithDetail(detail + "; 'tarnu play --mute' plays the show without sound");
   }
   return 1;
 }

@@ -1,8 +1,8 @@
 // Music playback: loads "tarnu.mp3" without starting it, starts it when the show asks, and reports
 // how far it has played in bytes of decoded 16-bit stereo sound at 44100 Hz (176,400 bytes a
 // second), the unit of the show's timeline. The player is a MusicBackend installed by the program.
-// A failure to load is the FatalError "Error(%d): %s" with the player's code and status 0, raised
-// before anything is shown.
+// A failure to load is the FatalError "Error(%d): %s" with the player's code and status 1, raised
+// before anything is shown; its detail names the file and suggests playing without sound.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ inline constexpr int32_t mzx_BytesPerSecond = 176400;  // 44100 Hz, two channels
 
 struct mzx_Error {
   int code;
-  std::string text;  // "Can't initialize device" or "Can't play the file"
+  std::string text;            // "Can't initialize device" or "Can't play the file"
+  bool deviceFailed = false;   // no audio device opened (the first text)
 };
 
 class MusicBackend {

@@ -5,6 +5,7 @@
 #include <mpg123.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,6 +71,51 @@ const DecodeCase kDecodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Mp3, DecodeTest, testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+void PutLittle(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) out += char(value >> (8 * i) & 0xff);
+}
+
+// A 16-bit PCM WAV file of a 441 Hz tone.
+std::string MakeWav(int rate, int channels, double seconds) {
+  auto frames = uint32_t(std::lround(rate * seconds));
+  uint32_t data = frames * uint32_t(channels) * 2;
+  std::string out = "RIFF";
+  PutLittle(out, 36 + data, 4);
+  out += "WAVEfmt ";
+  PutLittle(out, 16, 4);
+  PutLittle(out, 1, 2);  // PCM
+  PutLittle(out, uint32_t(channels), 2);
+  PutLittle(out, uint32_t(rate), 4);
+  PutLittle(out, uint32_t(rate * channels * 2), 4);
+  PutLittle(out, uint32_t(channels * 2), 2);
+  PutLittle(out, 16, 2);
+  out += "data";
+  PutLittle(out, data, 4);
+  for (uint32_t i = 0; i < frames; i++)
+    for (int c = 0; c < channels; c++)
+      PutLittle(out, uint32_t(int16_t(std::lround(12000 * std::sin(2 * M_PI * 441 * i / rate)))), 2);
+  return out;
+}
+
+// WAV files go through SDL and come out as MP3 files do: 44100 Hz stereo, the tone kept.
+TEST(Wav, DecodesToStereo44100WithTheToneKept) {
+  for (auto [rate, channels] : {std::pair{44100, 2}, std::pair{22050, 1}, std::pair{48000, 2}}) {
+    TempDir dir;
+    std::string path = dir.Write("m.wav", MakeWav(rate, channels, 1.0)).string();
+    mp3_Sound sound;
+    ASSERT_EQ(mp3_Decode(path.c_str(), sound), std::nullopt) << rate;
+    EXPECT_NEAR(double(sound.size()), kBytesPerSecond, 64) << rate;
+    EXPECT_NEAR(RisingCrossings(Frames(sound)), 441, 2) << rate;
+  }
+  TempDir dir;
+  std::string broken = dir.Write("b.wav", MakeWav(44100, 2, 0.1).substr(0, 30)).string();
+  mp3_Sound sound;
+  std::optional<mzx_Error> error = mp3_Decode(broken.c_str(), sound);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text, "Can't play the file");
+  EXPECT_TRUE(sound.empty());
+}
 
 struct BadFileCase {
   const char* name;
@@ -199,7 +245,9 @@ TEST_F(PlayerTest, SeekAndPauseMoveAndHoldThePosition) {
   music.Free();
 }
 
-// The program's lines and status when the music can't be loaded; the display is SDL's dummy one.
+// The program's lines and status when the music can't be loaded: the engine's line on standard
+// output, then one on standard error that names the file and says how to play without it; a
+// failure, status 1. The display is SDL's dummy one.
 struct LoadFailureCase {
   const char* name;
   const char* audioDriver;
@@ -209,14 +257,14 @@ struct LoadFailureCase {
 
 class LoadFailureTest : public testing::TestWithParam<LoadFailureCase> {};
 
-TEST_P(LoadFailureTest, PrintsItsLineAndEndsWithStatusZero) {
+TEST_P(LoadFailureTest, PrintsItsLinesAndFails) {
   const LoadFailureCase& c = GetParam();
   TempDir show;
   WriteShow(show, MakeShowScript("output = screen(pal=p.pal,xres=4,yres=4);\n"));
   if (c.music) show.Write("tarnu.mp3", c.music);
   RunResult result =
       RunTarnu("play", show.path(), std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=") + c.audioDriver);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   const std::string progress = " -> dat_InitFileSystem(tarnu.dat);\n -> mzx_LoadMP3(tarnu.mp3);\n";
   size_t start = result.output.find(progress);
   ASSERT_NE(start, std::string::npos) << result.output;
@@ -224,9 +272,15 @@ TEST_P(LoadFailureTest, PrintsItsLineAndEndsWithStatusZero) {
 }
 
 const LoadFailureCase kLoadFailureCases[] = {
-    {"NoAudioDevice", "no-such-driver", nullptr, "Error(-1): Can't initialize device\n"},
-    {"MissingFile", "dummy", nullptr, "Error(22): Can't play the file\n"},
-    {"NotMp3", "dummy", "ID3 is not enough", "Error(18): Can't play the file\n"},
+    {"NoAudioDevice", "no-such-driver", nullptr,
+     "Error(-1): Can't initialize device\ntarnu: no sound device to play the music 'tarnu.mp3' on; 'tarnu play "
+     "--mute' plays the show without sound\n"},
+    {"MissingFile", "dummy", nullptr,
+     "Error(22): Can't play the file\ntarnu: can't play the music 'tarnu.mp3' (missing, unreadable, or neither MP3 "
+     "nor WAV); 'tarnu play --mute' plays the show without sound\n"},
+    {"NotMp3", "dummy", "ID3 is not enough",
+     "Error(18): Can't play the file\ntarnu: can't play the music 'tarnu.mp3' (missing, unreadable, or neither MP3 "
+     "nor WAV); 'tarnu play --mute' plays the show without sound\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mp3, LoadFailureTest, testing::ValuesIn(kLoadFailureCases),
