@@ -98,6 +98,23 @@ const LineCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Vector, VectorLineCases, testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The animations' line and fill_Line share their walk but not their pixel operation: at the first
+// end of (3.8, 2.3)-(8, 2), column 4 (xe 4.3, gap 0.7) and row 2 (y 2.2857), row 2's share is
+// (1 - 0.2857) x 0.7, a half in exact arithmetic. The animations' line forms (100 x 0.7143) x 0.7
+// in floats and puts 50; fill_Line forms 100 x (0.7143 x 0.7), which rounds to just under 50, and
+// puts 49.
+TEST(VectorLine, WeighsAnEndInItsOwnOrder) {
+  Canvas canvas(10, 10);
+  fill_VectorLine(*canvas.bitmap, 3.8f, 2.3f, 8, 2, 100);
+  std::vector<uint8_t> filler(100, 0);
+  rnd_SetTarget(10, 10, 0, filler.data(), nullptr, nullptr, nullptr);
+  fill_Line({3.8f, 2.3f, 0}, {8, 2, 0}, 100);
+  EXPECT_EQ(canvas.at(4, 2), 50);
+  EXPECT_EQ(filler[2 * 10 + 4], 49);
+  filler[2 * 10 + 4] = 50;  // everywhere else the two agree
+  for (int32_t i = 0; i < 100; i++) EXPECT_EQ(canvas.at(i % 10, i / 10), filler[size_t(i)]) << "pixel " << i;
+}
+
 // An edge is three lines one pixel apart along its normal; drawn there and back (a two-corner
 // polygon's outline), every pixel gets it twice.
 TEST(VectorOutline, ThreePixelsWideAndNothingForZeroLength) {
