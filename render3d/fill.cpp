@@ -505,16 +505,6 @@ size_t BuildEdges(std::span<const FillPoint> corners, EdgeTable& edges) {
   return count;
 }
 
-// The edges that cross row s, ordered by x: those ending there leave, those starting there join.
-size_t UpdateActive(std::array<PolygonEdge*, fill_MaxCorners>& active, size_t live, EdgeTable& edges, size_t count,
-                    size_t& next, int32_t s) {
-  auto ends = [s](const PolygonEdge* e) { return e->end == s; };
-  live = size_t(std::remove_if(active.begin(), active.begin() + ptrdiff_t(live), ends) - active.begin());
-  for (; next < count && edges[next].start == s; next++) active[live++] = &edges[next];
-  InsertionSort(active.data(), live, [](const PolygonEdge* a, const PolygonEdge* b) { return a->x.raw < b->x.raw; });
-  return live;
-}
-
 // Walks the rows first .. last - 1 (all inside the bitmap) and fills columns [left, right) between
 // the pairs of edges that cross each one; column W - 1 is left out of a span that runs past the
 // right edge. Edges that begin above the first row start there, advanced by the rows they have
@@ -530,7 +520,11 @@ void WalkPolygonRows(Bitmap& target, EdgeTable& edges, size_t count, int32_t fir
     active[live++] = &e;
   }
   for (int32_t s = first; s < last; s++) {
-    live = UpdateActive(active, live, edges, count, next, s);
+    // The edges that cross row s, ordered by x: those ending there leave, those starting there join.
+    auto ends = [s](const PolygonEdge* e) { return e->end == s; };
+    live = size_t(std::remove_if(active.begin(), active.begin() + ptrdiff_t(live), ends) - active.begin());
+    for (; next < count && edges[next].start == s; next++) active[live++] = &edges[next];
+    InsertionSort(active.data(), live, [](const PolygonEdge* a, const PolygonEdge* b) { return a->x.raw < b->x.raw; });
     uint8_t* row = target.pixels + size_t(s) * size_t(target.width);
     for (size_t i = 0; i + 1 < live; i += 2) {
       PolygonEdge& left = *active[i];
