@@ -18,6 +18,7 @@
 #include "app/command.h"
 #include "app/inspect.h"
 #include "app/mesh_command.h"
+#include "app/new.h"
 #include "app/pack.h"
 #include "app/play.h"
 #include "app/render.h"
@@ -276,6 +277,17 @@ void AddVecanim(CLI::App& app, VecanimOptions& options) {
   command->add_option("OUT", options.output, "The animation file to write, e.g. logo.ani")->required();
 }
 
+void AddNew(CLI::App& app, cmd_NewOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "new", "Write a small complete show to start from into a new folder: a show file with three scenes over\n"
+             "your music (or 30 s of silence), a script that draws them with a rotozoomer, a picture script\n"
+             "and a mesh, and an archive with a palette, a picture and a mesh (docs/your-own-show.md).");
+  command->add_option("DIR", options.dir, "The folder to make (it must be new or empty)")->required();
+  command->add_option("--music", options.music, "A music file (MP3 or WAV) to copy in: the scenes spread over it");
+  command->add_option("--title", options.title, "The show's title, its window's title (default: the folder's name)");
+  command->add_flag("--force", options.force, "Write the show's files into a folder that has files in it");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +325,8 @@ int main(int argc, char** argv) {
   AddSceneTool(app, sceneTool);
   VecanimOptions vecanim;
   AddVecanim(app, vecanim);
+  cmd_NewOptions fresh;
+  AddNew(app, fresh);
 
   try {
     app.parse(argc, argv);
@@ -344,6 +358,7 @@ int main(int argc, char** argv) {
         {"mesh", [&] { cmd_Mesh(mesh); }},
         {"scene", [&] { cmd_Scene(sceneTool.description, sceneTool.outDir); }},
         {"vecanim", [&] { cmd_Vecanim(vecanim.description, vecanim.output); }},
+        {"new", [&] { cmd_New(fresh); }},
     };
     for (const auto& [name, run] : fileCommands)
       if (app.got_subcommand(name)) {

@@ -8,6 +8,7 @@
 
 #include "app/command.h"
 #include "platform/archive.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -17,22 +18,6 @@ constexpr size_t kMaxName = dat_NameBytes - 1;
 
 void AppendLittle32(std::string& bytes, uint32_t value) {
   for (int i = 0; i < 4; i++) bytes += char(value >> (8 * i) & 0xff);
-}
-
-// Writes bytes to a hidden file beside path, then puts it in path's place: a failed write leaves
-// whatever was there before.
-bool ReplaceFile(const fs::path& path, const std::string& bytes) {
-  fs::path part = path.parent_path() / ("." + path.filename().string() + ".part");
-  std::ofstream out(part, std::ios::binary);
-  out << bytes;
-  out.close();
-  std::error_code error;
-  if (out) fs::rename(part, path, error);
-  if (!out || error) {
-    fs::remove(part, error);
-    return false;
-  }
-  return true;
 }
 
 // A name stays inside the target folder when it is relative and has no "." or ".." part.
@@ -86,12 +71,21 @@ void pack_Create(const std::string& sourceDir, const std::string& archive) {
   if (error) throw cmd_Failure("can't read '" + sourceDir + "': " + error.message());
   std::sort(names.begin(), names.end());
 
-  std::string directory, data;
-  AppendLittle32(directory, uint32_t(names.size()));
-  uint64_t offset = 4 + dat_EntryBytes * names.size();
+  std::vector<std::pair<std::string, std::string>> entries;
   for (const std::string& name : names) {
     std::string bytes;
     if (!cmd_ReadFile((base / name).string(), bytes)) throw cmd_Failure("can't read '" + (base / name).string() + "'");
+    entries.emplace_back(name, std::move(bytes));
+  }
+  if (!fil_WriteWhole(archive, pack_Build(entries))) throw cmd_Failure("can't write '" + archive + "'");
+}
+
+std::string pack_Build(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string directory, data;
+  AppendLittle32(directory, uint32_t(entries.size()));
+  uint64_t offset = 4 + dat_EntryBytes * entries.size();
+  for (const auto& [name, bytes] : entries) {
+    if (name.size() > kMaxName) throw cmd_Failure("name '" + name + "' is longer than 19 characters");
     if (offset > UINT32_MAX) throw cmd_Failure("the archive would be larger than 4 GB");
     AppendLittle32(directory, uint32_t(offset));
     std::string field = name;
@@ -100,7 +94,7 @@ void pack_Create(const std::string& sourceDir, const std::string& archive) {
     data += bytes;
     offset += bytes.size();
   }
-  if (!ReplaceFile(archive, directory + data)) throw cmd_Failure("can't write '" + archive + "'");
+  return directory + data;
 }
 
 void pack_List(const std::string& archive) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An entry of an archive with its size, which the archive does not record: its data runs to the
@@ -24,5 +25,8 @@ struct pack_Entry {
 std::vector<pack_Entry> pack_Listing(const std::string& archive);
 
 void pack_Create(const std::string& sourceDir, const std::string& archive);
+// The bytes of an archive holding the (name, data) entries in that order; a name longer than 19
+// characters or an archive larger than 4 GB raises cmd_Failure.
+std::string pack_Build(const std::vector<std::pair<std::string, std::string>>& entries);
 void pack_List(const std::string& archive);
 void pack_Extract(const std::string& archive, const std::string& targetDir);
