@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,21 @@ TEST(ShowFile, TheDemosFileIsTheBuiltInOrder) {
   EXPECT_EQ(file.playScene, builtIn.playScene);
   EXPECT_EQ(file.end, builtIn.end);
   for (double fps : {10.0, 60.0, 1.0}) EXPECT_EQ(Trace(file, fps), Trace(builtIn, fps)) << fps;
+}
+
+// The example at the top of docs/show-format.md reads clean and runs its scenes in order.
+TEST(ShowFile, TheDocsExampleReads) {
+  std::ifstream docs(TARNU_SHOW_DOCS);
+  std::string text((std::istreambuf_iterator<char>(docs)), std::istreambuf_iterator<char>());
+  size_t start = text.find("```\n"), end = text.find("```\n", start + 4);
+  ASSERT_NE(end, std::string::npos);
+  Read read = ReadShow(text.substr(start + 4, end - start - 4));
+  ASSERT_TRUE(read.ok) << testing::PrintToString(read.problems);
+  EXPECT_TRUE(read.problems.empty()) << testing::PrintToString(read.problems);
+  std::string scenes;
+  for (const std::string& line : Trace(read.order))
+    if (line.find(" scene ") != std::string::npos) scenes += line.back();
+  EXPECT_EQ(scenes, "234");
 }
 
 // Twelve scenes of eight bars each at 126 beats a minute, the first beat half a second in: every
