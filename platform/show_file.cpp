@@ -211,7 +211,7 @@ std::optional<double> Reader::Clock(std::string_view word) {
   size_t colon = word.find(':');
   if (colon == std::string_view::npos) return Number(word, "a time", 0, shw_LatestTime);
   std::optional<double> minutes = Decimal(word.substr(0, colon)), seconds = Decimal(word.substr(colon + 1));
-  if (!minutes || !seconds || *minutes != double(int64_t(*minutes)) || *seconds >= 60 || colon + 3 > word.size()) {
+  if (!minutes || !seconds || *minutes != std::floor(*minutes) || *seconds >= 60 || colon + 3 > word.size()) {
     Problem("a time must be seconds (31.5) or minutes and seconds (1:02.5), not " + Quoted(word));
     return std::nullopt;
   }

@@ -121,6 +121,8 @@ const ShowCase kShowCases[] = {
     {"SceneOption", "scene a\nscene b at 2 fro 3\n",
      {"tarnu.show:2: error: a scene takes 'key K', 'at TIME' and 'for LENGTH' once each, not 'fro' (did you mean "
       "'for'?)"}},
+    {"MinutesBeyondRange", "scene a\nscene b at 99999999999999999999999:00\n",
+     {"tarnu.show:2: error: a time must lie within three hours, not '99999999999999999999999:00'"}},
     {"EventsAfterTheEnd", "scene a\nspeed 2 at 5\nend at 4\n", {"1 0 play", "42 723240 end"}},
 };
 
