@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kDirHelp = "Directory holding tarnu.plg, tarnu.dat and tarnu.mp3";
+constexpr const char* kDirHelp = "The show's folder: tarnu.show, tarnu.plg, tarnu.dat and the music";
 
 // Numbers on the command line: the whole text must be one ("1s" is not), or the usage error says so.
 const CLI::Validator kNumber(
@@ -292,8 +292,9 @@ void AddNew(CLI::App& app, cmd_NewOptions& options) {
 
 int main(int argc, char** argv) {
   CLI::App app{"tarnu: a real-time audiovisual demo engine.\n"
-               "Plays the music \"tarnu.mp3\" and, in step with it, the eleven scenes that the script\n"
-               "\"tarnu.plg\" describes, with pictures and data from the archive \"tarnu.dat\".\n"
+               "Plays a show: music and, in step with it, the scenes that the script \"tarnu.plg\" describes,\n"
+               "with pictures and data from the archive \"tarnu.dat\", in the running order of the show file\n"
+               "\"tarnu.show\" (without one, tarnu's own eleven scenes on \"tarnu.mp3\"). 'tarnu new' starts one.\n"
                "Without a command it plays the show from the current directory in a window, with sound;\n"
                "Escape or closing the window ends it. Without a display use 'tarnu render'.",
                "tarnu"};
