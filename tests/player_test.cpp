@@ -11,6 +11,7 @@
 
 #include "app/player.h"
 #include "app/watch.h"
+#include "platform/show_file.h"
 #include "core/plugin.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -120,6 +121,58 @@ TEST_F(ReloadTest, ANewScriptReplacesTheGraphsAndABrokenOneKeepsThem) {
   session.Reload({.script = true});
   EXPECT_EQ(session.error(), "");
   EXPECT_EQ(Shown(), 7);
+}
+
+// A show file's new running order takes over at the same show time, its errors keep the last good
+// order, and its scenes are the sections it names, in its order.
+TEST_F(ReloadTest, ANewShowFileTakesOverAtTheSameShowTime) {
+  show_.Write("tarnu.plg", "dark\n" + std::string("c = texture(in=level7.png);\noutput = screen(pal=p.pal,xres=2,yres=2,in=c);\n") +
+                               "}\nbright\nc = texture(in=level9.png);\noutput = screen(pal=p.pal,xres=2,yres=2,in=c);\n}\n");
+  show_.Write("tarnu.show", "music none\nscene dark key d\nscene bright key b at 5\nend at 20\n");
+  ply_Session session(true, run_LoadShow());
+  session.StartUp();
+  session.StartAtTheTop();
+  EXPECT_EQ(Shown(), 7);
+  for (int ms = 100; ms <= 7000; ms += 100) {
+    tim_SetVirtual(ms);
+    session.Frame();
+  }
+  EXPECT_EQ(session.timeline().current, 1);
+  EXPECT_EQ(Shown(), 9);
+
+  show_.Write("tarnu.show", "music none\nscene dark key d\nscene bright key b at 10\nend at 20\n");
+  session.Reload({.show = true});
+  EXPECT_EQ(session.error(), "");
+  EXPECT_EQ(session.timeline().current, 0);  // at 7 s the new order plays the dark scene
+  EXPECT_EQ(Shown(), 7);
+
+  show_.Write("tarnu.show", "music none\nscene dark\nscene bright at 0:03\nspeed 2 at 3s\n");
+  session.Reload({.show = true});
+  EXPECT_EQ(session.error(), "tarnu.show:4: error: a time must be a number such as 2 or 0.5, not '3s'");
+  EXPECT_EQ(session.order().scenes[1].key, 'b');  // the last good order plays on
+}
+
+TEST(PlayOptions, ScenesAreTheShowsOwn) {
+  shw_Show file;
+  std::vector<shw_Problem> problems;
+  ASSERT_TRUE(shw_Parse("scene title.plg key 1\nscene ending.plg at 5\n", file, problems));
+  tml_Order order = tml_Compile(file, 176400 * 10);
+  const struct {
+    const char* scene;
+    const char* loop;
+    const char* problem;
+  } cases[] = {
+      {"1", "", ""},
+      {"ending", "title.plg", ""},
+      {"2", "", "--scene: '2' is no scene of this show (its keys are 1, or a section's name such as title)"},
+      {"", "kolmar", "--loop: 'kolmar' is no scene of this show (its keys are 1, or a section's name such as title)"},
+  };
+  for (const auto& c : cases) {
+    ply_Options options;
+    options.scene = c.scene;
+    options.loop = c.loop;
+    EXPECT_EQ(ply_Usage(options, order), c.problem) << c.scene << c.loop;
+  }
 }
 
 TEST_F(ReloadTest, WithoutKeepingGoingAnErrorEndsTheShowAsBefore) {
