@@ -9,6 +9,7 @@
 #include "app/mesh_model.h"
 #include "app/mesh_obj.h"
 #include "app/mesh_shapes.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -21,23 +22,9 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Writes beside the target and renames, so that a failure leaves what was there.
+// Written whole: a failure leaves what was there.
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      throw cmd_Failure("can't write '" + path + "'");
-    }
-  }
-  std::error_code failed;
-  std::filesystem::rename(partial, path, failed);
-  if (failed) {
-    std::filesystem::remove(partial, failed);
-    throw cmd_Failure("can't write '" + path + "'");
-  }
+  if (!fil_WriteWhole(path, bytes)) throw cmd_Failure("can't write '" + path + "'");
 }
 
 MeshModel Convert(const std::string& input, const std::vector<std::string>& frames, std::vector<ObjFile>& files) {

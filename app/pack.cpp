@@ -115,9 +115,6 @@ void pack_Extract(const std::string& archive, const std::string& targetDir) {
     std::string bytes(entry.size, '\0');
     in.seekg(entry.offset);
     in.read(bytes.data(), std::streamsize(bytes.size()));
-    std::ofstream out(target, std::ios::binary);
-    out << bytes;
-    out.close();
-    if (!out) throw cmd_Failure("can't write '" + target.string() + "'");
+    if (!fil_WriteWhole(target.string(), bytes)) throw cmd_Failure("can't write '" + target.string() + "'");
   }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -271,12 +272,14 @@ class Player {
     for (int n = 1; n < 10000; n++) {
       char name[32];
       std::snprintf(name, sizeof name, "tarnu-%04d.png", n);
-      int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0) continue;
-      close(fd);
-      bool written = rec_WritePng(window_.last(), name);
-      std::fprintf(stderr, written ? "tarnu: saved %s\n" : "tarnu: can't write '%s'\n", name);
-      return;
+      if (rec_WriteNewPng(window_.last(), name)) {
+        std::fprintf(stderr, "tarnu: saved %s\n", name);
+        return;
+      }
+      if (errno != EEXIST) {
+        std::fprintf(stderr, "tarnu: can't write '%s'\n", name);
+        return;
+      }
     }
   }
 

@@ -11,18 +11,14 @@
 #include "app/scene_description.h"
 #include "app/scene_model.h"
 #include "app/scene_writer.h"
+#include "platform/files.h"
 #include "render3d/scene_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  out.close();
-  return bool(out);
-}
+bool WriteBytes(const fs::path& path, const std::string& bytes) { return fil_WriteWhole(path.string(), bytes); }
 
 // Pictures and corner files of an earlier run: a stale picture would give a face a lightmap.
 bool ClearLightmaps(const fs::path& folder) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "platform/files.h"
 #include "render3d/fill.h"
 
 namespace {
@@ -175,8 +176,5 @@ void cmd_Vecanim(const std::string& descPath, const std::string& outPath) {
   va_Result result = va_Build(text.str());
   if (!result.error.empty())
     throw cmd_Failure(descPath + ":" + (result.line ? std::to_string(result.line) + ":" : "") + " " + result.error);
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  out.write(result.bytes.data(), std::streamsize(result.bytes.size()));
-  out.close();
-  if (!out) throw cmd_Failure("can't write '" + outPath + "'");
+  if (!fil_WriteWhole(outPath, result.bytes)) throw cmd_Failure("can't write '" + outPath + "'");
 }

@@ -6,11 +6,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+#include "platform/files.h"
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+namespace {
 
 struct Layout {
   int colourType;      // the PNG colour type written
@@ -81,8 +79,5 @@ bool pngw_Encode(const pngw_Picture& picture, std::string& bytes) {
 
 bool pngw_WriteFile(const pngw_Picture& picture, const std::string& path) {
   std::string bytes;
-  if (!pngw_Encode(picture, bytes)) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
+  return pngw_Encode(picture, bytes) && fil_WriteWhole(path, bytes);
 }

@@ -1,7 +1,8 @@
 // PNG writing through libpng, for screenshots, plots and the content tools: an 8-bit grey, indexed
 // (with its palette) or RGB picture, or 0x00RRGGBB words written as RGB, into bytes in memory or a
-// file. Filters and compression are libpng's defaults unless a zlib level is given, so a picture
-// gives the same bytes on every run. Failures are reported by the result alone; nothing is printed.
+// file (written whole: platform/files.h). Filters and compression are libpng's defaults unless a
+// zlib level is given, so a picture gives the same bytes on every run. Failures are reported by the
+// result alone; nothing is printed.
 #pragma once
 
 #include <array>

@@ -1,11 +1,12 @@
 #include "platform/recorder.h"
 
-#include "platform/png_encode.h"
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/files.h"
+#include "platform/png_encode.h"
 
 namespace {
 
@@ -21,10 +22,14 @@ uint64_t Mix(uint64_t hash, const void* data, size_t bytes) {
 
 size_t PixelCount(const Bitmap& picture) { return size_t(picture.width) * size_t(picture.height); }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// width x height 0x00RRGGBB words as the PNG writer takes them; the display's levels are sRGB.
+pngw_Picture DisplayPicture(const uint32_t* colours, int32_t width, int32_t height) {
+  return {.width = width,
+          .height = height,
+          .layout = pngw_Layout::Words,
+          .pixels = reinterpret_cast<const uint8_t*>(colours),
+          .srgb = true};
+}
 
 }  // namespace
 
@@ -63,17 +68,21 @@ bool rec_WritePng(const rec_Frame& frame, const std::string& path) {
 }
 
 bool rec_WriteRgbPng(const uint32_t* colours, int32_t width, int32_t height, const std::string& path) {
-  pngw_Picture picture{.width = width, .height = height, .layout = pngw_Layout::Words,
-                       .pixels = reinterpret_cast<const uint8_t*>(colours),
-                       .srgb = true};  // the display's levels are sRGB
-  return pngw_WriteFile(picture, path);
+  return pngw_WriteFile(DisplayPicture(colours, width, height), path);
+}
+
+bool rec_WriteNewPng(const rec_Frame& frame, const std::string& path) {
+  const Bitmap& picture = frame.picture;
+  std::vector<uint32_t> colours(PixelCount(picture));
+  scr_Expand(picture.pixels, picture.width, picture.height, frame.palette, colours.data(), picture.width);
+  std::string bytes;
+  return pngw_Encode(DisplayPicture(colours.data(), picture.width, picture.height), bytes) &&
+         fil_WriteNew(path, bytes);
 }
 
 bool rec_WritePgm(const rec_Frame& frame, const std::string& path) {
   const Bitmap& picture = frame.picture;
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  std::fprintf(file.get(), "P5\n%d %d\n255\n", picture.width, picture.height);
-  size_t bytes = PixelCount(picture);
-  return std::fwrite(picture.pixels, 1, bytes, file.get()) == bytes && std::fflush(file.get()) == 0;
+  std::string bytes = "P5\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+  bytes.append(reinterpret_cast<const char*>(picture.pixels), PixelCount(picture));
+  return fil_WriteWhole(path, bytes);
 }

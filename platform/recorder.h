@@ -36,8 +36,11 @@ class FrameRecorder : public DisplayBackend {
 // A 64-bit FNV-1a fingerprint of a frame: its size, its palette indices and its palette.
 uint64_t rec_Fingerprint(const rec_Frame& frame);
 
-// Writes a frame as an 8-bit RGB PNG; false when the file cannot be written.
+// Writes a frame as an 8-bit RGB PNG, whole (a failure leaves what was there); false when the
+// file cannot be written.
 bool rec_WritePng(const rec_Frame& frame, const std::string& path);
+// The same, only when nothing has the name yet: false (errno EEXIST) when something has.
+bool rec_WriteNewPng(const rec_Frame& frame, const std::string& path);
 // Writes width x height 0x00RRGGBB words (rows top first, no padding) as an 8-bit RGB PNG; false
 // when the file cannot be written.
 bool rec_WriteRgbPng(const uint32_t* colours, int32_t width, int32_t height, const std::string& path);
