@@ -20,16 +20,7 @@ namespace {
 
 bool WriteBytes(const fs::path& path, const std::string& bytes) { return fil_WriteWhole(path.string(), bytes); }
 
-// Pictures and corner files of an earlier run: a stale picture would give a face a lightmap.
-bool ClearLightmaps(const fs::path& folder) {
-  static const std::regex kOurs("o[0-9]+f[0-9]+\\.png|lmap\\.log", std::regex::icase);
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-    if (std::regex_match(entry.path().filename().string(), kOurs) && !fs::remove(entry.path(), error)) return false;
-  return !error;
-}
-
-bool WriteLightmaps(const SceneModel& model, const fs::path& outDir, size_t& pictures) {
+bool WriteLightmaps(const SceneModel& model, const fs::path& maps, size_t& pictures) {
   std::vector<std::string> encoded(model.patches.size());
   for (size_t i = 0; i < model.objects.size(); i++) {
     const std::vector<ModelFace>& faces = model.objects[i].faces;
@@ -38,11 +29,45 @@ bool WriteLightmaps(const SceneModel& model, const fs::path& outDir, size_t& pic
       if (!patch.lit) continue;
       std::string& png = encoded[faces[j].patch];
       if (png.empty() && !sfw_Png(patch, png)) return false;
-      if (!WriteBytes(outDir / scn_LightmapName(model.slot, i, j), png)) return false;
+      if (!WriteBytes(maps / fs::path(scn_LightmapName(model.slot, i, j)).filename(), png)) return false;
       pictures++;
     }
   }
   return true;
+}
+
+// Pictures and corner files of the set; anything else in its map folder is the user's.
+bool IsOurs(const fs::path& file) {
+  static const std::regex kOurs("o[0-9]+f[0-9]+\\.png|lmap\\.log", std::regex::icase);
+  return std::regex_match(file.filename().string(), kOurs);
+}
+
+// The lightmaps are made in a hidden folder beside map.SLOT/, which then takes the old folder's
+// place whole (a stale picture would give a face a lightmap; a failure on the way leaves the old
+// folder as it was); the other files of the old folder are moved over into the new one.
+void WriteMaps(const SceneModel& model, const fs::path& maps, size_t& pictures) {
+  fs::path part = maps.parent_path() / ("." + maps.filename().string() + ".part");
+  fs::path old = maps.parent_path() / ("." + maps.filename().string() + ".old");
+  std::error_code error;
+  fs::remove_all(part, error);
+  fs::remove_all(old, error);
+  if (!fs::create_directories(part, error)) throw cmd_Failure("can't prepare '" + maps.string() + "'");
+  bool had = fs::exists(maps, error);
+  bool made = WriteBytes(part / fs::path(scn_CornerFileName(model.slot)).filename(), sfw_CornerFile(model)) &&
+              WriteLightmaps(model, part, pictures) && (!had || std::rename(maps.c_str(), old.c_str()) == 0);
+  if (made && std::rename(part.c_str(), maps.c_str()) != 0) {
+    if (had) std::rename(old.c_str(), maps.c_str());
+    made = false;
+  }
+  fs::remove_all(part, error);
+  if (!made) throw cmd_Failure("can't write '" + maps.string() + "'");
+  if (!had) return;
+  bool movedAll = true;
+  for (const fs::directory_entry& entry : fs::directory_iterator(old, error))
+    if (!IsOurs(entry.path()) && std::rename(entry.path().c_str(), (maps / entry.path().filename()).c_str()) != 0)
+      movedAll = false;
+  if (!movedAll || error) throw cmd_Failure("can't move the other files of '" + old.string() + "' back");
+  fs::remove_all(old, error);
 }
 
 }  // namespace
@@ -61,13 +86,10 @@ void cmd_Scene(const std::string& description, const std::string& outDir) {
 
   fs::path maps = fs::path(outDir) / ("map." + std::to_string(scene.slot));
   std::error_code ignored;
-  fs::create_directories(maps, ignored);
-  if (!fs::is_directory(maps) || !ClearLightmaps(maps)) throw cmd_Failure("can't prepare '" + maps.string() + "'");
+  fs::create_directories(outDir, ignored);
   size_t pictures = 0;
-  if (!WriteBytes(fs::path(outDir) / scene.file, sfw_SceneFile(model)) ||
-      !WriteBytes(fs::path(outDir) / scn_CornerFileName(scene.slot), sfw_CornerFile(model)) ||
-      !WriteLightmaps(model, outDir, pictures))
-    throw cmd_Failure("can't write into '" + outDir + "'");
+  WriteMaps(model, maps, pictures);
+  if (!WriteBytes(fs::path(outDir) / scene.file, sfw_SceneFile(model))) throw cmd_Failure("can't write into '" + outDir + "'");
 
   size_t faces = 0;
   for (const ModelObject& object : model.objects) faces += object.faces.size();
