@@ -199,8 +199,12 @@ bool tml_Step(const tml_Order& order, Timeline& timeline, float now, int32_t mus
 // ---- Running -----------------------------------------------------------------------------------
 
 int32_t tml_MusicPosition(double now, double playMs) {
+  // Whole stereo frames of 4 bytes; a clock run past about 3.4 hours stays at the last position
+  // a 32-bit count holds (no show is that long, and the order has ended by then).
   constexpr double kFramesPerMs = 44.1;
-  return 4 * static_cast<int32_t>(std::floor((now - playMs) * kFramesPerMs));
+  constexpr double kLastFrame = double(INT32_MAX / 4);
+  double frames = std::floor((now - playMs) * kFramesPerMs);
+  return 4 * static_cast<int32_t>(std::clamp(frames, -kLastFrame, kLastFrame));
 }
 
 tml_State tml_Run(const tml_Order& order, double untilMs, double stepMs,

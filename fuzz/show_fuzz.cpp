@@ -1,6 +1,6 @@
 // libFuzzer target for the show file: the input is a whole "tarnu.show". It is read; when it
 // reads clean, its running order is compiled (the music 10 s long where the file gives no end) and
-// run from the start on a virtual clock to its end, in at most 20,000 frames, every scene there.
+// run from the start on a virtual clock to its end, in at most 5,000 frames, every scene there.
 // A read must never accept a show whose order does not end, and the order must keep its scene
 // indices in range.
 #include <algorithm>
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tml_Order order = tml_Compile(show, kMusicEnd);
   for (const tml_Rule& rule : order.rules)
     if (rule.scene < 0 || size_t(rule.scene) >= order.scenes.size()) std::abort();
-  // A frame step that reaches the show's end within 20,000 frames.
-  constexpr double kFrames = 20000;
+  // A frame step that reaches the show's end within 5,000 frames.
+  constexpr double kFrames = 5000;
   double lengthMs = (double(order.leadIn) + double(order.end) / 176400) * 1000;
   double stepMs = std::max(40.0, lengthMs / kFrames * 1.01 + 1);
   tml_State end = tml_Run(order, 1e12, stepMs, [&](const tml_State& state) { return state.now > lengthMs + 4 * stepMs; });

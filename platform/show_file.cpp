@@ -391,7 +391,7 @@ void Reader::Scene(const Words& words, std::string_view) {
 
 // speed FACTOR "at" TIME
 void Reader::Speed(const Words& words, std::string_view) {
-  if (show_.speeds.size() + show_.fades.size() >= shw_MaxEvents) return Problem("more than 65536 speeds and fades");
+  if (show_.speeds.size() + show_.fades.size() >= shw_MaxEvents) return Problem("more than 4096 speeds and fades");
   if (words.size() < 2) return Problem("'speed' needs the scene clock's new speed, e.g. 'speed 2 at 31.5'");
   std::optional<double> factor = Number(words[1], "a speed", 0, 1000);
   if (!factor || !Expect(words, 2, "at", "'speed " + std::string(words[1]) + "'")) return;
@@ -406,7 +406,7 @@ void Reader::Speed(const Words& words, std::string_view) {
 
 // fade "at" TIME ["over" LENGTH]
 void Reader::Fade(const Words& words, std::string_view) {
-  if (show_.speeds.size() + show_.fades.size() >= shw_MaxEvents) return Problem("more than 65536 speeds and fades");
+  if (show_.speeds.size() + show_.fades.size() >= shw_MaxEvents) return Problem("more than 4096 speeds and fades");
   if (!Expect(words, 1, "at", "'fade'")) return;
   size_t at = 2;
   std::optional<double> time = Time(words, at);
@@ -470,12 +470,18 @@ void Reader::ResolveStarts() {
                                    ", not after the scene before it (" + Seconds(before.start) +
                                    "): times run backwards");
     if (scene.start < 0) return Error(scene.line, "only the first scene plays in the lead-in");
+    if (scene.start > shw_LatestTime)
+      return Error(scene.line, "scene '" + scene.section + "' starts at " + Seconds(scene.start) +
+                                   ", beyond three hours");
   }
 }
 
 void Reader::CheckEvents() {
   const shw_Scene& last = show_.scenes.back();
   if (!show_.end && last.length && last.start + *last.length > 0) show_.end = last.start + *last.length;
+  if (show_.end && *show_.end > shw_LatestTime)
+    return Error(show_.endLine ? show_.endLine : last.line,
+                 "the show ends at " + Seconds(*show_.end) + ", beyond three hours");
   if (show_.end && *show_.end <= std::max(0.0, last.start))
     return Error(show_.endLine ? show_.endLine : last.line,
                  "the show ends at " + Seconds(*show_.end) + ", before its last scene starts (" +

@@ -18,7 +18,7 @@
 
 inline constexpr const char* shw_ShowFile = "tarnu.show";
 inline constexpr size_t shw_MaxScenes = 4096;
-inline constexpr size_t shw_MaxEvents = 65536;    // speed changes and fades together
+inline constexpr size_t shw_MaxEvents = 4096;    // speed changes and fades together
 inline constexpr size_t shw_MaxBytes = 1 << 20;   // a longer file is refused
 inline constexpr double shw_LatestTime = 10800;   // seconds: no time or length beyond three hours
 

@@ -123,6 +123,10 @@ const ShowCase kShowCases[] = {
       "'for'?)"}},
     {"MinutesBeyondRange", "scene a\nscene b at 99999999999999999999999:00\n",
      {"tarnu.show:2: error: a time must lie within three hours, not '99999999999999999999999:00'"}},
+    {"LengthsBeyondThreeHours", "scene a for 130:00\nscene b for 60:00\nscene c\n",
+     {"tarnu.show:3: error: scene 'c' starts at 11400.000 s, beyond three hours"}},
+    {"EndBeyondThreeHours", "scene a for 130:00\nscene b for 60:00\n",
+     {"tarnu.show:2: error: the show ends at 11400.000 s, beyond three hours"}},
     {"EventsAfterTheEnd", "scene a\nspeed 2 at 5\nend at 4\n", {"1 0 play", "42 723240 end"}},
 };
 
