@@ -81,6 +81,20 @@ constexpr auto kFactoryTypes = [] {
   return types;
 }();
 
+// A row's script and count parameters are among its own: a row that points at another class's
+// parameter would send tarnu check looking for a name its type never reads.
+constexpr bool Owns(const reg_Type& row, const lst_Param* param) {
+  if (!param) return true;
+  for (const lst_Param& own : row.params)
+    if (own.name == param->name && own.kind == param->kind) return true;
+  return false;
+}
+static_assert([] {
+  for (const reg_Type& row : kRows)
+    if (!Owns(row, row.script) || !Owns(row, row.count)) return false;
+  return true;
+}());
+
 // The row of the type a section's output should be.
 constexpr size_t kRoot = [] {
   size_t root = 0;
