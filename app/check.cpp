@@ -90,8 +90,8 @@ bool Checker::Compile(chk_Section& section, chk_Recorder& recorder) {
 // A definition that a later one of its label hides is never built: only that is said of it.
 void Checker::CheckStatements(chk_Section& section) {
   for (chk_Statement& statement : section.units) {
-    if (!statement.definition || statement.broken || section.newest[statement.definition->label] != statement.definition)
-      continue;
+    const Definition* definition = statement.definition;
+    if (!definition || statement.broken || section.newest[definition->label] != definition) continue;
     if (!chk_CheckWords(report_, statement)) continue;
     parameters_.Read(statement);
     bool cutBySpace = chk_CheckAfterList(report_, statement);

@@ -106,7 +106,8 @@ void chk_CheckDuplicates(chk_Report& report, chk_Section& section) {
   for (chk_Statement& statement : section.units) {
     if (!IsOwnDefinition(statement)) continue;
     const Definition* used = section.newest[statement.definition->label];
-    if (used != statement.definition) report.At(kWarning, statement, 0, DefinedAgain(statement.definition->label, used->line));
+    if (used != statement.definition)
+      report.At(kWarning, statement, 0, DefinedAgain(statement.definition->label, used->line));
   }
 }
 

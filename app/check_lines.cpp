@@ -18,7 +18,9 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // ---- Messages ------------------------------------------------------------------------------------
 
-std::string LongLine() { return "the line is longer than 255 characters: from here on it is read as a line of its own"; }
+std::string LongLine() {
+  return "the line is longer than 255 characters: from here on it is read as a line of its own";
+}
 
 std::string Unfinished() { return "no ';' ends this statement before the end of the file: it is not read"; }
 
@@ -90,7 +92,8 @@ bool StartsStatement(std::string_view text) {
   };
   auto word = [&] {
     size_t start = i;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.')) i++;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
+      i++;
     return i > start;
   };
   skipBlanks();

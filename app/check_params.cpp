@@ -290,7 +290,8 @@ void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, 
 void chk_Parameters::CheckUnknown(chk_Statement& statement, const chk_Param& param) {
   const reg_Type& row = *reg_Find(statement.definition->type);
   std::string lower = chk_Lower(param.name);
-  bool known = std::any_of(row.params.begin(), row.params.end(), [&](const lst_Param& spec) { return spec.name == lower; });
+  bool known =
+      std::any_of(row.params.begin(), row.params.end(), [&](const lst_Param& spec) { return spec.name == lower; });
   if (lower != param.name && known) {
     report_.At(kWarning, statement, param.at, NotLowerCase(param, lower));
     return;
