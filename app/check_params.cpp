@@ -40,7 +40,7 @@ NumberReading ReadNumber(const std::string& value) {
 
 // Whether the parameter names the type's picture script.
 bool NamesScript(const reg_Type& row, const chk_Param& param) {
-  return row.script && param.spec && param.spec->name == row.script->name;
+  return !row.script.empty() && param.spec && param.spec->name == row.script;
 }
 
 // ---- Messages ------------------------------------------------------------------------------------
@@ -63,7 +63,7 @@ std::string NotAParameter(const chk_Param& param, const reg_Type& row, const std
   if (hint.empty()) {
     hint = " (" + std::string(row.word) + " reads";
     for (size_t i = 0; i < row.params.size(); i++) hint += (i ? ", " : " ") + Written(row.params[i]);
-    hint += row.script ? " and its picture script's float variables)" : ")";
+    hint += row.script.empty() ? ")" : " and its picture script's float variables)";
   }
   return "'" + param.name + "=' is not a parameter of " + std::string(row.word) + hint;
 }
@@ -221,7 +221,7 @@ void chk_Parameters::Read(chk_Statement& statement) {
   for (chk_Param& param : statement.params) {
     if (!param.named) continue;
     Match(row.params, param);
-    if (row.count && param.name == row.count->name && param.read)
+    if (!row.count.empty() && param.name == row.count && param.read)
       num = int32_t(std::strtof(param.value.c_str(), nullptr));
   }
   for (const chk_Param& param : statement.params)

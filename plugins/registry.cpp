@@ -33,8 +33,7 @@ PlugIn* Construct(Definition& definition) {
 // What a row says beyond its word and class.
 struct Facts {
   bool shows = false;
-  const lst_Param* script = nullptr;
-  const lst_Param* count = nullptr;
+  std::string_view script{}, count{};
 };
 
 // The parameters and the kind of plug-in come from the class itself.
@@ -64,12 +63,12 @@ constexpr std::array kRows = {
     Row<Mixer>("mixer"),
     Row<Path>("path"),
     Row<Key>("key"),
-    Row<Fork>("fork", {.count = &Fork::kNum}),
+    Row<Fork>("fork", {.count = Fork::kNum.name}),
     Row<Mouse>("mouse"),
-    Row<Selector>("selector", {.count = &Selector::kNum}),
+    Row<Selector>("selector", {.count = Selector::kNum.name}),
     Row<Blender>("blender"),
     Row<Shift>("shift"),
-    Row<MetaGram>("metagram", {.script = &MetaGram::kMg}),
+    Row<MetaGram>("metagram", {.script = MetaGram::kMg.name}),
     Row<Cache>("cache"),
     Row<Scene>("scene"),
 };
@@ -81,12 +80,12 @@ constexpr auto kFactoryTypes = [] {
   return types;
 }();
 
-// A row's script and count parameters are among its own: a row that points at another class's
+// A row's script and count parameters are among its own: a row that names another class's
 // parameter would send tarnu check looking for a name its type never reads.
-constexpr bool Owns(const reg_Type& row, const lst_Param* param) {
-  if (!param) return true;
+constexpr bool Owns(const reg_Type& row, std::string_view name) {
+  if (name.empty()) return true;
   for (const lst_Param& own : row.params)
-    if (own.name == param->name && own.kind == param->kind) return true;
+    if (own.name == name) return true;
   return false;
 }
 static_assert([] {

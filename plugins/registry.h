@@ -18,10 +18,11 @@ struct reg_Type {
   std::span<const lst_Param> params;  // the class's kParams
   bool value = false;                 // a value plug-in (numbers); the others are streams (pictures)
   bool shows = false;                 // shows a scene's frames: what a section's output should be
-  // The parameter naming a picture script whose float variables are parameters of the type too.
-  const lst_Param* script = nullptr;
-  // The parameter that says how many of the numbered ones (s1 ... sN) are read.
-  const lst_Param* count = nullptr;
+  // The name of the parameter naming a picture script whose float variables are parameters of the
+  // type too; empty: none.
+  std::string_view script{};
+  // The name of the parameter that says how many of the numbered ones (s1 ... sN) are read.
+  std::string_view count{};
 };
 
 // Every type word and its constructor, in the order the factory tests them.
