@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/command.h"
-#include "app/show.h"
+#include "app/runner.h"
 #include "core/plugin.h"
 #include "core/script.h"
 #include "platform/archive.h"
@@ -27,14 +27,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-SectionTiming TimeSection(const ent_Section& section, PlugIn* root, int frames, const FrameRecorder& console) {
+SectionTiming TimeSection(const run_Section& section, PlugIn* root, int frames, const FrameRecorder& console) {
+  constexpr double kFps = 60;
   std::vector<double> times;
-  tim_Base = 0;
-  tim_Speed = 1;
+  tim_StartScene(0);
   for (int k = 0; k < frames; k++) {
-    tim_SetVirtual(k * 1000.0 / 60);
     auto start = std::chrono::steady_clock::now();
-    root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+    run_SectionFrame(root, k, kFps);
     times.push_back(MillisecondsSince(start));
   }
   std::sort(times.begin(), times.end());
@@ -79,13 +78,13 @@ int cmd_Bench(const cmd_BenchOptions& options) {
   cmd_StartVirtualClock();
   auto start = std::chrono::steady_clock::now();
   dat_InitFileSystem(dat_ArchiveFile, true);
-  std::vector<ent_Scene> scenes;
-  for (const ent_Section& section : ent_Sections) scenes.push_back(ent_BuildSection(section.name));
+  std::vector<run_Scene> scenes;
+  for (const run_Section& section : run_Sections) scenes.push_back(run_BuildSection(section.name));
   double startupMs = MillisecondsSince(start);
 
   std::vector<SectionTiming> timings;
   for (size_t i = 0; i < scenes.size(); i++)
-    timings.push_back(TimeSection(ent_Sections[i], scenes[i].root, options.frames, console));
+    timings.push_back(TimeSection(run_Sections[i], scenes[i].root, options.frames, console));
   if (options.json) PrintJson(timings, startupMs);
   else PrintTable(timings, startupMs);
   return 0;

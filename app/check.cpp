@@ -13,7 +13,7 @@
 #include "app/check_lines.h"
 #include "app/check_params.h"
 #include "app/check_report.h"
-#include "app/show.h"
+#include "app/runner.h"
 #include "core/factory.h"
 #include "core/script.h"
 #include "platform/archive.h"
@@ -165,7 +165,7 @@ int cmd_Check(const chk_Options& options) {
   auto inDir = [&](const char* file) { return options.dir == "." ? std::string(file) : (fs::path(options.dir) / file).string(); };
   std::vector<std::string> sections = options.sections;
   if (sections.empty())
-    for (const ent_Section& section : ent_Sections) sections.emplace_back(section.name);
+    for (const run_Section& section : run_Sections) sections.emplace_back(section.name);
   std::vector<chk_Diagnostic> found = chk_Check(inDir(plg_ScriptFile), inDir(dat_ArchiveFile), sections);
   size_t errors = 0, warnings = 0;
   for (const chk_Diagnostic& diagnostic : found) {

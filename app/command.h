@@ -1,6 +1,7 @@
 // What the tarnu commands share. A command that cannot go on (a folder it cannot enter, a file it
-// cannot write, an encoder that fails) raises cmd_Failure; main prints "tarnu: <message>" on
-// standard error and ends with status 1. The show's own errors are FatalErrors and keep their lines.
+// cannot read or write, a description or OBJ file it refuses, an encoder that fails) raises
+// cmd_Failure; main prints "tarnu: <message>" on standard error and ends with status 1. The show's
+// own errors are FatalErrors and keep their lines.
 #pragma once
 
 #include <stdexcept>
@@ -19,6 +20,10 @@ std::string cmd_FromHere(const std::string& path);
 
 // The show reads its files from the current directory: enters dir, or raises cmd_Failure.
 void cmd_EnterDirectory(const std::string& dir);
+
+// The whole file at path as bytes; false when it cannot be opened or read (the caller words the
+// refusal).
+bool cmd_ReadFile(const std::string& path, std::string& bytes);
 
 // Installs a console for as long as it lives (scr_SetBackend), then none again.
 class cmd_Console {

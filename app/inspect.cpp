@@ -8,7 +8,7 @@
 
 #include "app/command.h"
 #include "app/plot.h"
-#include "app/show.h"
+#include "app/runner.h"
 #include "core/factory.h"
 #include "core/plugin.h"
 #include "core/script.h"
@@ -94,16 +94,13 @@ int cmd_Shot(const cmd_ShotOptions& options) {
   cmd_Console installed(&console);
   cmd_StartVirtualClock();
   dat_InitFileSystem(dat_ArchiveFile, true);
-  ent_Scene scene = ent_BuildSection(options.section);
+  run_Scene scene = run_BuildSection(options.section);
 
   int64_t k = 0;  // the next frame to show
   for (int picture = 1; picture <= options.frames; picture++) {
     double seconds = options.seconds + double(picture - 1) * options.every;
     auto wanted = static_cast<int64_t>(std::llround(seconds * options.fps));
-    for (; k <= wanted; k++) {
-      tim_SetVirtual(double(k) * 1000.0 / options.fps);
-      scene.root->RequestStream(ent_ShowRequest, ent_ShowRequest);
-    }
+    for (; k <= wanted; k++) run_SectionFrame(scene.root, k, options.fps);
     if (console.presented() == 0) throw cmd_Failure("section '" + options.section + "' showed no frame");
     std::string png = cmd_NumberedName(output, picture), pgm = cmd_NumberedName(raw, picture);
     if (!rec_WritePng(console.last(), png)) throw cmd_Failure("can't write '" + png + "'");
@@ -144,8 +141,7 @@ bool Given(double option) { return !std::isnan(option); }
 
 // The plug-in's value at a scene time, the scene clock started at 0 and running at speed 1.
 float ValueAt(PlugIn* probed, double seconds) {
-  tim_Base = 0;
-  tim_Speed = 1;
+  tim_StartScene(0);
   tim_SetVirtual(seconds * 1000);
   return probed->RequestValue();
 }

@@ -7,23 +7,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/bench.h"
 #include "app/check.h"
 #include "app/command.h"
 #include "app/inspect.h"
+#include "app/mesh_command.h"
 #include "app/pack.h"
 #include "app/play.h"
 #include "app/render.h"
+#include "app/scene_command.h"
+#include "app/vecanim.h"
 #include "core/factory.h"
 #include "platform/fatal.h"
 #include "plugins/registry.h"
-#include "tools/mesh/tool.h"
-#include "tools/scene/scene_tool.h"
-#include "tools/vecanim/vecanim.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ const CLI::Validator kWholeNumber(
 // A scene given by its key or its section's name: "5", "panaca" or "panaca.plg".
 const CLI::Validator kScene(
     [](std::string& text) {
-      return ply_SceneKey(text) ? std::string() : "'" + text + "' is no scene (1-9, 0, T or a section name such as intro)";
+      return run_SceneKey(text) ? std::string() : "'" + text + "' is no scene (1-9, 0, T or a section name such as intro)";
     },
     "SCENE");
 
@@ -64,6 +66,10 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
   CLI::Option* at = command.add_option("--scene", scene, "Start where the scene K begins (1-9, 0, T or its name)")
                         ->check(kScene)
                         ->excludes(from);
+  CLI::Option* looped = command.add_option("--loop", loop, "Play the scene K again and again")->check(kScene);
+  CLI::Option* repeat =
+      command.add_flag("--repeat", player.repeat, "Start the show again from the top when it ends (for an exhibition)")
+          ->excludes(looped);
   return {
       command.add_option("--dir", play.dir, kDirHelp)->capture_default_str(),
       command.add_flag("--fullscreen", play.fullscreen, "Fill the screen instead of opening a window"),
@@ -82,7 +88,8 @@ std::vector<CLI::Option*> AddPlayOptions(CLI::App& command, cmd_PlayOptions& pla
                        "function keys: " + std::string(ply_KeysHelp)),
       from,
       at,
-      command.add_option("--loop", loop, "Play the scene K again and again")->check(kScene),
+      looped,
+      repeat,
       command.add_flag("--overlay", player.overlay, "Show frame time, frames per second, scene and music position"),
       command.add_option("--sync-log", player.syncLog, "Write '<clock ms> <music position>' after every frame")
           ->group(""),
@@ -237,7 +244,7 @@ void AddArchiveTools(CLI::App& app, ArchiveOptions& options) {
   unpack->add_option("DIR", options.target, "Folder to write into")->required();
 }
 
-void AddMesh(CLI::App& app, MeshToolOptions& mesh) {
+void AddMesh(CLI::App& app, cmd_MeshOptions& mesh) {
   CLI::App* command = app.add_subcommand(
       "mesh", "Convert Wavefront OBJ files into a mesh file for 'object', or write a procedural mesh.");
   command->add_option("FILE", mesh.paths, "IN.obj OUT.msh: key frame 0 and the mesh file to write; with --make, OUT.msh alone")
@@ -259,7 +266,7 @@ struct SceneToolOptions {
 };
 
 void AddSceneTool(CLI::App& app, SceneToolOptions& options) {
-  CLI::App* scene = app.add_subcommand("scene", scene_ToolHelp);
+  CLI::App* scene = app.add_subcommand("scene", cmd_SceneHelp);
   scene->add_option("DESC", options.description, "Text description of the set")->required();
   scene->add_option("OUT_DIR", options.outDir,
                     "Folder for the scene file and map.SLOT/ (its pictures and lmap.log), to pack with 'tarnu pack'")
@@ -310,7 +317,7 @@ int main(int argc, char** argv) {
 
   ArchiveOptions archive;
   AddArchiveTools(app, archive);
-  MeshToolOptions mesh;
+  cmd_MeshOptions mesh;
   AddMesh(app, mesh);
   SceneToolOptions sceneTool;
   AddSceneTool(app, sceneTool);
@@ -320,8 +327,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     RefusePlayOptionsBefore(app, playCommand, topLevelPlayOptions);
-    play.player.scene = ply_SceneKey(scene);
-    play.player.loop = ply_SceneKey(loop);
+    play.player.scene = run_SceneKey(scene);
+    play.player.loop = run_SceneKey(loop);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::CallForAllHelp& help) {
@@ -341,15 +348,20 @@ int main(int argc, char** argv) {
   }
   plg_SetTypes(reg_Types());
   try {
-    if (app.got_subcommand("pack")) return pack_Create(archive.source, archive.archive);
-    if (app.got_subcommand("mesh")) return mesh_Tool(mesh);
-    if (app.got_subcommand("ls")) return pack_List(archive.archive);
-    if (app.got_subcommand("unpack")) return pack_Extract(archive.archive, archive.target);
-    if (app.got_subcommand("scene")) return scene_Tool(sceneTool.description, sceneTool.outDir);
-    if (app.got_subcommand("vecanim")) {
-      if (auto error = va_Convert(vecanim.description, vecanim.output)) throw cmd_Failure(*error);
-      return 0;
-    }
+    // The archive and content commands end with status 0 unless they raise cmd_Failure.
+    const std::pair<const char*, std::function<void()>> fileCommands[] = {
+        {"pack", [&] { pack_Create(archive.source, archive.archive); }},
+        {"ls", [&] { pack_List(archive.archive); }},
+        {"unpack", [&] { pack_Extract(archive.archive, archive.target); }},
+        {"mesh", [&] { cmd_Mesh(mesh); }},
+        {"scene", [&] { cmd_Scene(sceneTool.description, sceneTool.outDir); }},
+        {"vecanim", [&] { cmd_Vecanim(vecanim.description, vecanim.output); }},
+    };
+    for (const auto& [name, run] : fileCommands)
+      if (app.got_subcommand(name)) {
+        run();
+        return 0;
+      }
     if (app.got_subcommand("bench")) return cmd_Bench(bench);
     if (app.got_subcommand("render")) return cmd_Render(render);
     if (app.got_subcommand("shot")) return cmd_Shot(shot);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/command.h"
 #include "platform/archive.h"
 
 namespace fs = std::filesystem;
@@ -14,21 +15,8 @@ namespace {
 
 constexpr size_t kMaxName = dat_NameBytes - 1;
 
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "tarnu: %s\n", message.c_str());
-  return 1;
-}
-
 void AppendLittle32(std::string& bytes, uint32_t value) {
   for (int i = 0; i < 4; i++) bytes += char(value >> (8 * i) & 0xff);
-}
-
-// The whole file, or false when it cannot be read.
-bool ReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 // Writes bytes to a hidden file beside path, then puts it in path's place: a failed write leaves
@@ -79,11 +67,11 @@ std::vector<pack_Entry> pack_Listing(const std::string& archive) {
   return listing;
 }
 
-int pack_Create(const std::string& sourceDir, const std::string& archive) {
+void pack_Create(const std::string& sourceDir, const std::string& archive) {
   fs::path base(sourceDir);
   if (!base.has_filename()) base = base.parent_path();  // "shows/" walks as "shows"
   std::error_code error;
-  if (!fs::is_directory(base, error)) return Refuse("'" + sourceDir + "' is not a folder");
+  if (!fs::is_directory(base, error)) throw cmd_Failure("'" + sourceDir + "' is not a folder");
   // Every file below the folder, named by its own path there (a symbolic link by its own name, its
   // target's bytes); the walk does not follow links to folders.
   std::vector<std::string> names;
@@ -91,11 +79,11 @@ int pack_Create(const std::string& sourceDir, const std::string& archive) {
   for (; !error && walk != done; walk.increment(error)) {
     if (!walk->is_regular_file()) continue;
     std::string name = walk->path().lexically_relative(base).generic_string();
-    if (name.size() > kMaxName) return Refuse("name '" + name + "' is longer than 19 characters");
-    if (!StaysInside(name)) return Refuse("name '" + name + "' would leave the archive's folder");
+    if (name.size() > kMaxName) throw cmd_Failure("name '" + name + "' is longer than 19 characters");
+    if (!StaysInside(name)) throw cmd_Failure("name '" + name + "' would leave the archive's folder");
     names.push_back(name);
   }
-  if (error) return Refuse("can't read '" + sourceDir + "': " + error.message());
+  if (error) throw cmd_Failure("can't read '" + sourceDir + "': " + error.message());
   std::sort(names.begin(), names.end());
 
   std::string directory, data;
@@ -103,8 +91,8 @@ int pack_Create(const std::string& sourceDir, const std::string& archive) {
   uint64_t offset = 4 + dat_EntryBytes * names.size();
   for (const std::string& name : names) {
     std::string bytes;
-    if (!ReadFile(base / name, bytes)) return Refuse("can't read '" + (base / name).string() + "'");
-    if (offset > UINT32_MAX) return Refuse("the archive would be larger than 4 GB");
+    if (!cmd_ReadFile((base / name).string(), bytes)) throw cmd_Failure("can't read '" + (base / name).string() + "'");
+    if (offset > UINT32_MAX) throw cmd_Failure("the archive would be larger than 4 GB");
     AppendLittle32(directory, uint32_t(offset));
     std::string field = name;
     field.resize(dat_NameBytes, '\0');
@@ -112,21 +100,19 @@ int pack_Create(const std::string& sourceDir, const std::string& archive) {
     data += bytes;
     offset += bytes.size();
   }
-  if (!ReplaceFile(archive, directory + data)) return Refuse("can't write '" + archive + "'");
-  return 0;
+  if (!ReplaceFile(archive, directory + data)) throw cmd_Failure("can't write '" + archive + "'");
 }
 
-int pack_List(const std::string& archive) {
+void pack_List(const std::string& archive) {
   std::printf("%-20s %10s %10s\n", "name", "offset", "size");
   for (const pack_Entry& entry : pack_Listing(archive))
     std::printf("%-20s %10u %10llu\n", entry.name.c_str(), entry.offset, static_cast<unsigned long long>(entry.size));
-  return 0;
 }
 
-int pack_Extract(const std::string& archive, const std::string& targetDir) {
+void pack_Extract(const std::string& archive, const std::string& targetDir) {
   std::vector<pack_Entry> listing = pack_Listing(archive);
   for (const pack_Entry& entry : listing)
-    if (!StaysInside(entry.name)) return Refuse("name '" + entry.name + "' would leave '" + targetDir + "'");
+    if (!StaysInside(entry.name)) throw cmd_Failure("name '" + entry.name + "' would leave '" + targetDir + "'");
   std::ifstream in(archive, std::ios::binary);
   for (const pack_Entry& entry : listing) {
     fs::path target = fs::path(targetDir) / entry.name;
@@ -138,7 +124,6 @@ int pack_Extract(const std::string& archive, const std::string& targetDir) {
     std::ofstream out(target, std::ios::binary);
     out << bytes;
     out.close();
-    if (!out) return Refuse("can't write '" + target.string() + "'");
+    if (!out) throw cmd_Failure("can't write '" + target.string() + "'");
   }
-  return 0;
 }

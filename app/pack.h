@@ -2,9 +2,10 @@
 // Packing stores every file below the folder under its relative name ('/' between folders; a
 // symbolic link under its own name, with its target's bytes), in sorted order, so the same folder
 // always gives the same bytes. The archive is written beside OUT and then renamed: a failure
-// leaves what was there before. A file or folder that cannot be read is refused. A name longer than 19 characters,
-// or one that would leave the target folder when unpacked ("..", an absolute path), is refused
-// with one line and status 1.
+// leaves what was there before. A file or folder that cannot be read, a name longer than 19
+// characters and one that would leave the target folder when unpacked ("..", an absolute path)
+// are refused: the command raises cmd_Failure (app/command.h). A missing or broken archive is the
+// show's own error (FatalError).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,6 @@ struct pack_Entry {
 // is its build error) and lists its entries in directory order.
 std::vector<pack_Entry> pack_Listing(const std::string& archive);
 
-int pack_Create(const std::string& sourceDir, const std::string& archive);
-int pack_List(const std::string& archive);
-int pack_Extract(const std::string& archive, const std::string& targetDir);
+void pack_Create(const std::string& sourceDir, const std::string& archive);
+void pack_List(const std::string& archive);
+void pack_Extract(const std::string& archive, const std::string& targetDir);

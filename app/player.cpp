@@ -26,22 +26,6 @@ constexpr double kSeekStepMs = 1;     // the running order is found by steps of 
 constexpr double kSeekJumpMs = 5000;  // F6 and F7
 constexpr float kSceneRestartSeconds = 2;  // F8 within this much of a scene's start goes to the one before
 
-const ent_Section* SectionOf(char key) {
-  for (const ent_Section& section : ent_Sections)
-    if (section.key == key) return &section;
-  return nullptr;
-}
-
-// The section after (step 1) or before (step -1) the scene in the running order, or none.
-const ent_Section* Neighbour(char key, int step) {
-  for (size_t i = 0; i < ent_Sections.size(); i++) {
-    if (ent_Sections[i].key != key) continue;
-    int64_t next = int64_t(i) + step;
-    return next >= 0 && next < int64_t(ent_Sections.size()) ? &ent_Sections[size_t(next)] : nullptr;
-  }
-  return nullptr;
-}
-
 // The line the engine would print, without its leading empty lines and its line feed.
 std::string Line(const FatalError& error) {
   std::string line = error.what();
@@ -55,15 +39,14 @@ std::string Line(const FatalError& error) {
 // ---- The session -----------------------------------------------------------------------------
 
 void ply_Session::StartUp() {
-  ent_StartUp(scenes_);
+  run_StartUp(scenes_);
   scr_Open(scr_ShowWidth, scr_ShowHeight);
 }
 
 void ply_Session::StartAtTheTop() {
-  tim_Speed = 1;
-  tim_Base = tim_Now();
+  tim_StartScene(tim_Now());
   ShowFrame();
-  tim_Base = tim_Now();
+  tim_StartScene(tim_Now());
 }
 
 void ply_Session::Report(const FatalError& error) {
@@ -73,42 +56,34 @@ void ply_Session::Report(const FatalError& error) {
 }
 
 void ply_Session::ShowFrame() {
-  auto key = static_cast<unsigned char>(timeline_.current);
+  auto key = static_cast<unsigned char>(show_.timeline().current);
   auto start = std::chrono::steady_clock::now();
-  if (!broken_[key]) {
+  if (broken_[key]) {
+    show_.CountFrame();
+  } else {
     try {
-      scenes_.roots[key]->RequestStream(ent_ShowRequest, ent_ShowRequest);
+      show_.ShowFrame();
     } catch (const FatalError& error) {
+      show_.CountFrame();
       Report(error);
       broken_[key] = true;
     }
   }
   frameMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  frames_++;
 }
 
 bool ply_Session::Frame() {
   ShowFrame();
-  auto hasScene = [&](char key) { return root(key) != nullptr; };
-  auto observe = [](const Timeline&, const tml_Event& event) {
-    if (event.kind == tml_Event::Play) mzx_Play();
-  };
-  return tml_Step(timeline_, tim_Now(), mzx_GetPosition(), hasScene, observe);
+  return show_.Step();
 }
 
 void ply_Session::Reload(const wat_Changes& changes) {
   try {
     if (changes.archive) dat_InitFileSystem(dat_ArchiveFile, true);
-    ent_SceneTable fresh;
-    for (const ent_Section& section : ent_Sections) {
-      ent_Scene scene = ent_BuildSection(section.name);
-      auto key = static_cast<unsigned char>(section.key);
-      fresh.lists[key] = std::move(scene.list);
-      fresh.roots[key] = scene.root;
-    }
-    fresh.roots[static_cast<unsigned char>(timeline_.current)]->RequestStream(ent_ShowRequest, ent_ShowRequest);
-    std::swap(scenes_.lists, fresh.lists);
-    std::swap(scenes_.roots, fresh.roots);
+    run_SceneTable fresh;
+    fresh.BuildAll(false);
+    fresh.root(show_.timeline().current)->RequestStream(run_ShowRequest, run_ShowRequest);
+    std::swap(scenes_, fresh);
     broken_ = {};
     error_.clear();
     std::fprintf(stderr, "tarnu: reloaded\n");
@@ -118,33 +93,17 @@ void ply_Session::Reload(const wat_Changes& changes) {
 }
 
 void ply_Session::Apply(const tml_State& state) {
-  const ent_Section* section = SectionOf(state.timeline.current);
+  const run_Section* section = run_SectionOf(state.timeline.current);
   try {
-    ent_Scene scene = ent_BuildSection(section->name);
-    auto key = static_cast<unsigned char>(section->key);
-    scenes_.lists[key] = std::move(scene.list);
-    scenes_.roots[key] = scene.root;
-    broken_[key] = false;
+    scenes_.Put(section->key, run_BuildSection(section->name));
+    broken_[static_cast<unsigned char>(section->key)] = false;
   } catch (const FatalError& error) {
     Report(error);  // the scene keeps the graph it had
   }
-  timeline_ = state.timeline;
-  tim_SetRealNow(state.now);
-  tim_Base = state.base;
-  tim_Speed = state.speed;
-  mzx_Seek(state.playing ? state.position : 0, state.playing);
+  show_.Seek(state);
 }
 
 // ---- Seek targets ------------------------------------------------------------------------------
-
-char ply_SceneKey(const std::string& text) {
-  for (const ent_Section& section : ent_Sections) {
-    std::string_view name = section.name;
-    std::string_view stem = name.substr(0, name.find('.'));
-    if (text == std::string(1, section.key) || text == name || text == stem) return section.key;
-  }
-  return 0;
-}
 
 double ply_ShowSeconds() {
   static const double seconds = tml_Run(1e9, kSeekStepMs).now * 0.001;
@@ -199,6 +158,8 @@ class Player {
       if (scr_ReadKey() == scr_Escape) break;
       if (options_.loop && (!goesOn || session_.timeline().current != options_.loop)) {
         session_.Apply(ply_SceneStart(options_.loop));
+      } else if (!goesOn && options_.repeat) {
+        session_.Apply(ply_SceneStart(run_Sections.front().key));
       } else if (!goesOn) {
         break;
       }
@@ -246,12 +207,12 @@ class Player {
   char PreviousScene() const {
     char current = session_.timeline().current;
     if (tim_SceneTime() > kSceneRestartSeconds) return current;
-    const ent_Section* before = Neighbour(current, -1);
+    const run_Section* before = run_Neighbour(current, -1);
     return before ? before->key : current;
   }
 
   void NextScene() {
-    if (const ent_Section* after = Neighbour(session_.timeline().current, 1)) Seek(ply_SceneStart(after->key));
+    if (const run_Section* after = run_Neighbour(session_.timeline().current, 1)) Seek(ply_SceneStart(after->key));
   }
 
   void Seek(const tml_State& state) {
@@ -304,7 +265,7 @@ class Player {
     lastTime_ = now;
     lastFrames_ = session_.frames();
     char key = session_.timeline().current;
-    const ent_Section* section = SectionOf(key);
+    const run_Section* section = run_SectionOf(key);
     char lines[3][96];
     std::snprintf(lines[0], sizeof lines[0], "scene %c %.*s  t %.2f s  speed %g%s", key, int(section->name.size()),
                   section->name.data(), double(tim_SceneTime()), double(tim_Speed), paused_ ? "  PAUSED" : "");

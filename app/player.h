@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/show.h"
+#include "app/runner.h"
 #include "app/watch.h"
 #include "core/timeline.h"
 #include "platform/fatal.h"
@@ -26,15 +26,13 @@ struct ply_Options {
   std::optional<double> from;    // start this many seconds into the show
   char scene = 0;                // start where this scene starts (a scene key)
   char loop = 0;                 // play this scene again and again
+  bool repeat = false;           // start again from the top when the show ends
   std::string syncLog;           // write "<clock ms> <music position>" after every frame
 };
 
 // The function keys while watching.
 inline constexpr const char* ply_KeysHelp =
     "F1 overlay, F2 screenshot, F3 pause/resume, F5 reload, F6/F7 back/forward 5 s, F8/F9 previous/next scene";
-
-// The scene key of a key or section name ("5", "panaca", "panaca.plg"), or 0.
-char ply_SceneKey(const std::string& text);
 
 // Seconds of show time (from the first frame of scene '1') at which the show ends, on the clock
 // the player seeks on.
@@ -46,7 +44,7 @@ class ply_Session {
  public:
   // keepGoing: a build or request error is reported (error()) and the show goes on instead of
   // ending with it.
-  explicit ply_Session(bool keepGoing) : keepGoing_(keepGoing) {}
+  explicit ply_Session(bool keepGoing) : keepGoing_(keepGoing), show_(scenes_) {}
 
   // Start-up as the show makes it, then the display opened.
   void StartUp();
@@ -62,23 +60,22 @@ class ply_Session {
   // shows a frame of the scene on screen from the new graph: all or nothing.
   void Reload(const wat_Changes& changes);
 
-  const Timeline& timeline() const { return timeline_; }
-  PlugIn* root(char key) const { return scenes_.roots[static_cast<unsigned char>(key)]; }
+  const Timeline& timeline() const { return show_.timeline(); }
+  PlugIn* root(char key) const { return scenes_.root(key); }
   const std::string& error() const { return error_; }
   double frameMs() const { return frameMs_; }
-  int64_t frames() const { return frames_; }
+  int64_t frames() const { return show_.frames(); }
 
  private:
   void Report(const FatalError& error);
   void ShowFrame();
 
   bool keepGoing_;
-  ent_SceneTable scenes_;
-  Timeline timeline_;
+  run_SceneTable scenes_;
+  run_Show show_;
   std::array<bool, 256> broken_{};  // scenes whose graph failed on a request: they show no more
   std::string error_;
   double frameMs_ = 0;
-  int64_t frames_ = 0;
 };
 
 // The state at which a scene starts (time 0 for '1'), or the show's end.

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/command.h"
-#include "app/show.h"
+#include "app/runner.h"
 #include "core/plugin.h"
 #include "core/script.h"
 #include "platform/archive.h"
@@ -161,11 +161,10 @@ void PrintFingerprint(int64_t frame, const rec_Frame& shown) {
 // The section alone, from scene time 0: frame k shows scene time k / fps, as tarnu shot's frames do.
 int64_t RenderSection(const cmd_RenderOptions& options, FrameRecorder& console, VideoRender* video) {
   dat_InitFileSystem(dat_ArchiveFile, true);
-  ent_Scene scene = ent_BuildSection(options.section);
+  run_Scene scene = run_BuildSection(options.section);
   auto frames = static_cast<int64_t>(std::llround(options.seconds * options.fps));
   for (int64_t k = 0; k < frames; k++) {
-    tim_SetVirtual(double(k) * 1000.0 / options.fps);
-    scene.root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+    run_SectionFrame(scene.root, k, options.fps);
     if (console.presented() == 0) throw cmd_Failure("section '" + options.section + "' showed no frame");
     if (options.hash) PrintFingerprint(k, console.last());
     if (video) video->FrameShown(console.last(), k + 1);
@@ -203,7 +202,7 @@ int cmd_Render(const cmd_RenderOptions& options) {
     shown = RenderSection(options, console, video.get());
   } else {
     cmd_Console installed(video || options.hash ? &console : nullptr);
-    ent_Hooks hooks;
+    run_Hooks hooks;
     hooks.frameShown = [&] {
       if (options.hash) PrintFingerprint(shown, console.last());
       tim_SetVirtual(double(++shown) * 1000.0 / options.fps);
@@ -213,7 +212,7 @@ int cmd_Render(const cmd_RenderOptions& options) {
       if (options.trace) PrintTraceLine(frame, position, event);
       if (video) video->Event(event);
     };
-    status = ent_Show(hooks);
+    status = run_PlayShow(hooks);
   }
   std::fflush(stdout);  // the trace and the fingerprints come before the last line
   if (video) video->Finish(shown);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/check.h"
-#include "app/show.h"
+#include "app/runner.h"
 #include "tests/support.h"
 
 namespace {
@@ -68,7 +68,7 @@ void BM_CheckShowSizedScript(benchmark::State& state) {
   TempDir dir;
   WriteShow(dir, MakeShowScript(SectionBody()), {{"pic.png", GreyPicture()}});
   std::vector<std::string> sections;
-  for (const ent_Section& section : ent_Sections) sections.emplace_back(section.name);
+  for (const run_Section& section : run_Sections) sections.emplace_back(section.name);
   std::string script = dir.File("tarnu.plg"), archive = dir.File("tarnu.dat");
   size_t found = chk_Check(script, archive, sections).size();
   if (found != 0) state.SkipWithError("the script does not check clean");

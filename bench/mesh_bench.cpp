@@ -20,8 +20,8 @@
 #include "platform/bitmap.h"
 #include "render3d/mesh.h"
 #include "render3d/mesh_render.h"
-#include "tools/mesh/model.h"
-#include "tools/mesh/shapes.h"
+#include "app/mesh_model.h"
+#include "app/mesh_shapes.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr int32_t kWidth = 320, kHeight = 240;
 constexpr int kViews = 64;
 
 std::unique_ptr<Mesh> Load(const MeshModel& model) {
-  std::string bytes = model_Encode(model);
+  std::string bytes = msh_Encode(model);
   std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
   std::unique_ptr<Mesh> mesh = mesh_Read(file);
   std::fclose(file);
@@ -170,7 +170,7 @@ void BM_KnotView5Geometry(benchmark::State& state) {
   if (state.range(0) == 1) {
     std::vector<MeshOrder> depth = ViewDepths(0)[5];
     std::stable_sort(depth.begin(), depth.end(), [](const MeshOrder& a, const MeshOrder& b) { return a.key < b.key; });
-    std::vector<std::array<uint32_t, 3>> faces;
+    std::vector<MeshFace> faces;
     for (const MeshOrder& o : depth) faces.push_back(model.faces[size_t(o.face)]);
     model.faces = faces;
   }

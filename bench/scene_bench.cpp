@@ -1,17 +1,19 @@
-// The pillared hall of docs/examples/hall.scene (504 faces, baked by the scene tool once per run)
+// The pillared hall of docs/examples/hall.scene (504 faces, baked by `tarnu scene` once per run)
 // seen along its camera path at 320 x 240 and 640 x 480: whole frames (frames per second), and the
 // two passes on their own, transform + clip and spans (fill with the depth buffer).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "app/command.h"
+#include "app/pack.h"
+#include "app/scene_command.h"
 #include "platform/archive.h"
 #include "platform/bitmap.h"
 #include "render3d/scene_file.h"
 #include "render3d/scene_render.h"
 #include "tests/support.h"
-#include "app/pack.h"
-#include "tools/scene/scene_tool.h"
 
 namespace {
 
@@ -19,14 +21,18 @@ constexpr int32_t kSlot = 2;
 constexpr int kPathFrames = 64;     // camera positions visited, spread over the path
 constexpr float kPathLength = 400;  // key frames of the hall's camera path
 
-// Bakes and loads the hall once (the tool prints its line with the baking time); null when that
-// fails.
+// Bakes and loads the hall once (the command prints its line with the baking time); null when
+// that fails.
 SceneData* Hall() {
   static TempDir dir;
   static SceneData* scene = [] {
-    bool built = scene_Tool(TARNU_HALL_SCENE, dir.File("hall")) == 0 &&
-                 pack_Create(dir.File("hall"), dir.File("tarnu.dat")) == 0;
-    if (!built) return static_cast<SceneData*>(nullptr);
+    try {
+      cmd_Scene(TARNU_HALL_SCENE, dir.File("hall"));
+      pack_Create(dir.File("hall"), dir.File("tarnu.dat"));
+    } catch (const cmd_Failure& failure) {
+      std::fprintf(stderr, "tarnu: %s\n", failure.what());
+      return static_cast<SceneData*>(nullptr);
+    }
     dat_InitFileSystem(dir.File("tarnu.dat").c_str(), true);
     return scn_Load(kSlot, "hall.bsp") ? scn_Slot(kSlot) : nullptr;
   }();

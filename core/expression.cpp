@@ -40,21 +40,8 @@ struct Lexer {
   // An underscore starts an identifier only where no letter or digit stands right before it.
   bool FollowsLetterOrDigit() const { return at > 0 && (IsLetter(text[at - 1]) || IsDigit(text[at - 1])); }
 
-  // Digits and points: before the first point each digit d gives value * 10 + d; a point starts
-  // (or restarts) the fraction at tenths. The value is a float after every digit.
   void ReadNumber() {
-    number = 0;
-    double divisor = 0;
-    for (char c = Peek(); IsDigit(c) || c == '.'; at++, c = Peek()) {
-      if (c == '.') {
-        divisor = 10;
-      } else if (divisor == 0) {
-        number = number * 10 + float(c - '0');
-      } else {
-        number += float((c - '0') / divisor);
-        divisor *= 10;
-      }
-    }
+    number = num_ReadLiteral(text, at);
     token = Token::Number;
   }
 
@@ -63,9 +50,7 @@ struct Lexer {
     identifier += text[at++];
     for (char c = Peek(); IsLetter(c) || IsDigit(c); at++, c = Peek())
       if (identifier.size() < kMaxIdentifier) identifier += c;
-    token = Token::Identifier;
-    if (identifier == "e") token = Token::Number, number = float(std::exp(1.0));
-    if (identifier == "pi") token = Token::Number, number = 3.1415927f;
+    token = num_Constant(identifier, number) ? Token::Number : Token::Identifier;
     if (identifier == "sin") token = Token::Sin;
     if (identifier == "cos") token = Token::Cos;
     if (identifier == "log") token = Token::Log;
@@ -105,9 +90,6 @@ struct Lexer {
 };
 
 // ---- Leaves -----------------------------------------------------------------------------------
-
-bool IsTrue(float value) { return num_Trunc(value) != 0; }
-float Truth(bool value) { return value ? 1.f : 0.f; }
 
 class cConst : public cExpression {
  public:
@@ -150,26 +132,27 @@ float Add(float x, float y) { return x + y; }
 float Subtract(float x, float y) { return x - y; }
 float Multiply(float x, float y) { return x * y; }
 float Divide(float x, float y) { return x / y; }
-// Integer remainder of the truncated operands, with the sign of x; a divisor of 0 (or -1, whose
-// quotient may not fit) gives 0.
-float Remainder(float x, float y) {
-  int32_t n = num_Trunc(x), d = num_Trunc(y);
-  return (d == 0 || d == -1) ? 0.f : float(n % d);
-}
-float Equal(float x, float y) { return Truth(x == y); }
-float Less(float x, float y) { return Truth(x < y); }
-float Greater(float x, float y) { return Truth(x > y); }
-float LessEqual(float x, float y) { return Truth(x <= y); }
-float GreaterEqual(float x, float y) { return Truth(x >= y); }
-// exp(b * ln a) in double precision; b is evaluated first.
+// Comparisons are exact float comparisons: an operand that is not a number makes every one of
+// them 0. (The picture language's <, >, <= and >= hold for such an operand instead.)
+float Equal(float x, float y) { return num_Truth(x == y); }
+float Less(float x, float y) { return num_Truth(x < y); }
+float Greater(float x, float y) { return num_Truth(x > y); }
+float LessEqual(float x, float y) { return num_Truth(x <= y); }
+float GreaterEqual(float x, float y) { return num_Truth(x >= y); }
+// Here b is evaluated before a; the picture language evaluates its "^" left to right like every
+// other operator. The arithmetic is the same.
 float Power(const cExpression& a, const cExpression& b) {
   float y = b.Evaluate();
   float x = a.Evaluate();
-  return float(std::exp(double(y) * std::log(double(x))));
+  return num_Power(x, y);
 }
 // And and or evaluate b only when a does not decide.
-float And(const cExpression& a, const cExpression& b) { return Truth(IsTrue(a.Evaluate()) && IsTrue(b.Evaluate())); }
-float Or(const cExpression& a, const cExpression& b) { return Truth(IsTrue(a.Evaluate()) || IsTrue(b.Evaluate())); }
+float And(const cExpression& a, const cExpression& b) {
+  return num_Truth(num_IsTrue(a.Evaluate()) && num_IsTrue(b.Evaluate()));
+}
+float Or(const cExpression& a, const cExpression& b) {
+  return num_Truth(num_IsTrue(a.Evaluate()) || num_IsTrue(b.Evaluate()));
+}
 
 // A two-operand operator: its token, its level (loosest first: 1 comparison, 2 logic, 3 sum,
 // 4 product), its name in dumps, and how it evaluates its operands.
@@ -194,7 +177,7 @@ constexpr std::array<BinaryOperator, 13> kBinaryOperators = {{
     {Token::Minus, 3, "-", InOrder<Subtract>},
     {Token::Times, 4, "*", InOrder<Multiply>},
     {Token::Divide, 4, "/", InOrder<Divide>},
-    {Token::Modulo, 4, "%", InOrder<Remainder>},
+    {Token::Modulo, 4, "%", InOrder<num_Remainder>},
     {Token::Power, 4, "^", Power},
 }};
 
@@ -206,7 +189,7 @@ struct PrefixOperator {
 };
 
 constexpr std::array<PrefixOperator, 5> kPrefixOperators = {{
-    {Token::Not, "!", [](float x) { return Truth(!IsTrue(x)); }},
+    {Token::Not, "!", [](float x) { return num_Truth(!num_IsTrue(x)); }},
     {Token::Minus, "neg", [](float x) { return -x; }},
     {Token::Sin, "sin", [](float x) { return float(std::sin(double(x))); }},
     {Token::Cos, "cos", [](float x) { return float(std::cos(double(x))); }},

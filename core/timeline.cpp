@@ -91,8 +91,7 @@ void SwitchScene(Timeline& timeline, float now, char requested, const tml_HasSce
                  const tml_Observer& observe) {
   if (requested) timeline.pending = requested;
   if (!timeline.pending || timeline.pending == timeline.current || !hasScene(timeline.pending)) return;
-  tim_Base = now;
-  tim_Speed = 1;
+  tim_StartScene(now);
   timeline.current = timeline.pending;
   observe(timeline, {tml_Event::Scene, timeline.current});
 }
@@ -119,8 +118,7 @@ int32_t tml_MusicPosition(double now, double playMs) {
 
 tml_State tml_Run(double untilMs, double stepMs, const std::function<bool(const tml_State&)>& stop) {
   float savedBase = tim_Base, savedSpeed = tim_Speed;
-  tim_Base = 0;
-  tim_Speed = 1;
+  tim_StartScene(0);
   tml_State state;
   auto observe = [&](const Timeline&, const tml_Event& event) {
     if (event.kind != tml_Event::Play) return;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/check.h"
-#include "app/show.h"
+#include "app/runner.h"
 #include "fuzz/fuzz_support.h"
 #include "picture/parser.h"
 #include "platform/clock.h"
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const MemoryFile archive(fuzz_SmallArchive());
   static std::vector<std::string> sections = [] {
     std::vector<std::string> names;
-    for (const ent_Section& section : ent_Sections) names.emplace_back(section.name);
+    for (const run_Section& section : run_Sections) names.emplace_back(section.name);
     return names;
   }();
   MemoryFile script(data, size);

@@ -1,7 +1,7 @@
-// libFuzzer target for the mesh tool's OBJ reader: the input is the text of an OBJ file. A file it
-// reads becomes a mesh (unless it is too large for the format); what the tool would write must
-// load in the engine with the same counts, and the engine's normals must be the tool's, bit for
-// bit. A refusal must say why. Crashes, hangs, leaks and undefined behaviour are findings.
+// libFuzzer target for the OBJ reader of `tarnu mesh`: the input is the text of an OBJ file. A file
+// it reads becomes a mesh (unless it is too large for the format); what the command would write
+// must load in the engine with the same counts and the normals the command warns by. A refusal
+// must say why. Crashes, hangs, leaks and undefined behaviour are findings.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/mesh_model.h"
+#include "app/mesh_obj.h"
 #include "render3d/mesh.h"
-#include "tools/mesh/model.h"
-#include "tools/mesh/obj.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -26,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!obj_ToModel({file}, model, error)) return 0;  // beyond 65535 vertices or faces
   size_t compared = 0;
   if (obj_AgainstWinding(file, model, compared) > compared) std::abort();
-  std::string bytes = model_Encode(model);
+  std::string bytes = msh_Encode(model);
   std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
   if (!stream) std::abort();
   std::unique_ptr<Mesh> mesh = mesh_Read(stream);
   std::fclose(stream);
   if (!mesh || size_t(mesh->vertexCount) != model.texCoords.size() || size_t(mesh->faceCount) != model.faces.size())
     std::abort();
-  std::vector<ModelPoint> normals = model_Normals(model, 0);
-  static_assert(sizeof(ModelPoint) == sizeof(MeshVector));
-  if (!normals.empty() && std::memcmp(normals.data(), mesh->normals.data(), normals.size() * sizeof(ModelPoint)) != 0)
+  std::vector<MeshVector> normals(model.frames[0].size());
+  mesh_VertexNormals(model.frames[0], model.faces, normals);
+  if (!normals.empty() && std::memcmp(normals.data(), mesh->normals.data(), normals.size() * sizeof(MeshVector)) != 0)
     std::abort();
   return 0;
 }

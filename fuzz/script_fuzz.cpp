@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/show.h"
+#include "app/runner.h"
 #include "core/factory.h"
 #include "core/plugin.h"
 #include "core/script.h"
@@ -33,8 +33,7 @@ void Setup() {
 
 void RunSection(std::string_view name, const char* scriptPath) {
   tim_SetVirtual(0);
-  tim_Base = 0;
-  tim_Speed = 1;
+  tim_StartScene(0);
   std::unique_ptr<Definition> list = plg_Compile(name, nullptr, scriptPath);
   if (!list) return;
   plg_SetSection(list.get());
@@ -42,7 +41,7 @@ void RunSection(std::string_view name, const char* scriptPath) {
   root->RequestStream(0, 0);
   for (double ms : {0.0, 40.0}) {
     tim_SetVirtual(ms);
-    root->RequestStream(ent_ShowRequest, ent_ShowRequest);
+    root->RequestStream(run_ShowRequest, run_ShowRequest);
   }
 }
 
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile script(data, size);
   if (!script.ok()) return 0;
   std::string path = script.path();
-  for (const ent_Section& section : ent_Sections) {
+  for (const run_Section& section : run_Sections) {
     try {
       RunSection(section.name, path.c_str());
     } catch (const FatalError&) {

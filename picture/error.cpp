@@ -2,9 +2,16 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
-#include "platform/fatal.h"
+namespace {
+
+[[noreturn]] void Raise(mg_Position where, const char* line) {
+  std::string message(line);
+  if (message.ends_with('\n')) message.pop_back();
+  throw mg_ScriptError(line, message, where);
+}
+
+}  // namespace
 
 void mg_Error(const char* format, ...) {
   char line[320];  // a message and one variable name of at most 255 characters
@@ -12,7 +19,14 @@ void mg_Error(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::string message(line);
-  if (message.ends_with('\n')) message.pop_back();
-  throw FatalError(line, 1, message);
+  Raise({}, line);
+}
+
+void mg_ErrorAt(mg_Position where, const char* format, ...) {
+  char line[320];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  Raise(where, line);
 }

@@ -24,10 +24,6 @@ namespace {
 
 [[noreturn]] void TypeError(const char* signature) { mg_Error("%s\n", signature); }
 
-float Truth(bool value) { return value ? 1.f : 0.f; }
-// "!", "&&" and "||" take a value as true when it truncates to a non-zero integer.
-bool IsTrue(float value) { return num_Trunc(value) != 0; }
-
 int32_t HeightAbove(std::initializer_list<const Expr*> operands) {
   int32_t height = 0;
   for (const Expr* operand : operands) height = std::max(height, operand->height());
@@ -122,7 +118,7 @@ class Unary : public Expr {
 class Not final : public Unary {
  public:
   explicit Not(ExprPtr operand) : Unary(operand->type(), "!float -> float", std::move(operand)) {}
-  float evalFloat() override { return Truth(!IsTrue(FloatOperand("!float"))); }
+  float evalFloat() override { return num_Truth(!num_IsTrue(FloatOperand("!float"))); }
   std::string Dump() const override { return Wrap("!"); }
 };
 
@@ -264,14 +260,15 @@ struct FloatOnly {
 };
 
 // The comparisons are written as the negation of their opposite, so that an operand that is not a
-// number makes <, >, <= and >= true and == false.
+// number makes <, >, <= and >= true and == false. (The bracketed expressions compare plainly, and
+// there every comparison with not-a-number is 0: the two languages differ here.)
 struct LessOp : FloatOnly<LessOp> {
   static constexpr int kCompare = FloatComparison::Less;
   static constexpr const char* kName = "<";
   static constexpr const char* kSignature = "float < float";
   static constexpr const char* kMisuse = "float < float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x >= y)); }); }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return num_Truth(!(x >= y)); }); }
 };
 struct HighOp : FloatOnly<HighOp> {
   static constexpr int kCompare = FloatComparison::High;
@@ -279,7 +276,7 @@ struct HighOp : FloatOnly<HighOp> {
   static constexpr const char* kSignature = "float > float";
   static constexpr const char* kMisuse = "float > float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x <= y)); }); }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return num_Truth(!(x <= y)); }); }
 };
 struct LEqualOp : FloatOnly<LEqualOp> {
   static constexpr int kCompare = FloatComparison::LEqual;
@@ -287,7 +284,7 @@ struct LEqualOp : FloatOnly<LEqualOp> {
   static constexpr const char* kSignature = "float <= float";
   static constexpr const char* kMisuse = "float <= float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x > y)); }); }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return num_Truth(!(x > y)); }); }
 };
 struct HEqualOp : FloatOnly<HEqualOp> {
   static constexpr int kCompare = FloatComparison::HEqual;
@@ -295,7 +292,7 @@ struct HEqualOp : FloatOnly<HEqualOp> {
   static constexpr const char* kSignature = "float >= float";
   static constexpr const char* kMisuse = "float >= float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(!(x < y)); }); }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return num_Truth(!(x < y)); }); }
 };
 struct EqualOp : FloatOnly<EqualOp> {
   static constexpr int kCompare = FloatComparison::Equal;
@@ -303,46 +300,42 @@ struct EqualOp : FloatOnly<EqualOp> {
   static constexpr const char* kSignature = "float == float";
   static constexpr const char* kMisuse = "float == float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return Truth(x == y); }); }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, [](float x, float y) { return num_Truth(x == y); }); }
 };
-// The right operand is not evaluated when the left decides.
+// "!", "&&" and "||" take a value as true when it truncates to a non-zero integer (num_IsTrue), as
+// the bracketed expressions do; the conditions of "if" and "while" compare with 0 instead
+// (statements.cpp). The right operand is not evaluated when the left decides.
 struct AndOp : FloatOnly<AndOp> {
   static constexpr const char* kName = "&&";
   static constexpr const char* kSignature = "float && float";
   static constexpr const char* kMisuse = "float && float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return IsTrue(a.f()) ? Truth(IsTrue(b.f())) : 0.f; }
+  static float Float(const A& a, const B& b) { return num_IsTrue(a.f()) ? num_Truth(num_IsTrue(b.f())) : 0.f; }
 };
 struct OrOp : FloatOnly<OrOp> {
   static constexpr const char* kName = "||";
   static constexpr const char* kSignature = "float || float";
   static constexpr const char* kMisuse = "float || float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) { return IsTrue(a.f()) ? 1.f : Truth(IsTrue(b.f())); }
+  static float Float(const A& a, const B& b) { return num_IsTrue(a.f()) ? 1.f : num_Truth(num_IsTrue(b.f())); }
 };
-// The remainder of the operands truncated to 32-bit integers, with the sign of the left one; a
-// divisor that truncates to 0 gives 0 (and -1 gives 0 without the overflow of INT32_MIN % -1).
+// The integer remainder with the sign of the left operand, as in the bracketed expressions.
 struct ModuloOp : FloatOnly<ModuloOp> {
   static constexpr const char* kName = "%";
   static constexpr const char* kSignature = "float % float";
   static constexpr const char* kMisuse = "float % float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) {
-    return InOrder(a, b, [](float x, float y) {
-      int32_t n = num_Trunc(x), d = num_Trunc(y);
-      return d == 0 || d == -1 ? 0.f : float(n % d);
-    });
-  }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, num_Remainder); }
 };
-// exp(b ln a) in double: a negative base and 0 ^ 0 give not-a-number.
+// exp(b ln a) in double, as in the bracketed expressions (num_Power). Unlike them, which
+// evaluate the exponent first, "^" here evaluates left to right like every other operator: with
+// stacks, whose reads pop, the order shows.
 struct PowerOp : FloatOnly<PowerOp> {
   static constexpr const char* kName = "^";
   static constexpr const char* kSignature = "float ^ float";
   static constexpr const char* kMisuse = "float ^ float -> float";
   template <class A, class B>
-  static float Float(const A& a, const B& b) {
-    return InOrder(a, b, [](float x, float y) { return float(std::exp(double(y) * std::log(double(x)))); });
-  }
+  static float Float(const A& a, const B& b) { return InOrder(a, b, num_Power); }
 };
 
 

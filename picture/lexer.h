@@ -1,14 +1,18 @@
-// The picture language's lexer. It splits the script body into tokens one at a time, on request,
-// into the current token. Its state is module-wide and serves one compilation at a time: the
-// section text (the body's bytes, copied in), the read position and the current token. Bytes are
-// read, never decoded; a character that starts no token is the invalid token, and the end of the
-// text (or a NUL byte in it) is the end token, which every further request repeats.
+// The picture language's lexer. It splits a script body into tokens one at a time, on request,
+// each with the place in the script file where it begins. A lexer reads one text, which its
+// owner (the parser) keeps alive, and holds the read position and the current token; there is
+// no module-wide state. Bytes are read, never decoded; a character that starts no token is the
+// invalid token, and the end of the text (or a NUL byte in it) is the end token, which every
+// further request repeats. Numbers are read by num_ReadLiteral, the rule bracketed expressions
+// share.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "picture/error.h"
 
 // Token kinds in their fixed order; the codes are part of the language's definition.
 enum class TokenKind : int32_t {
@@ -27,14 +31,31 @@ inline constexpr size_t mg_MaxName = 255;  // characters kept of an identifier
 
 struct Token {
   TokenKind kind = TokenKind::End;
-  float value = 0;   // a number token's value (single precision, as read digit by digit)
-  std::string name;  // an identifier's text, at most mg_MaxName characters
+  float value = 0;     // a number token's value (single precision, as read digit by digit)
+  std::string name;    // an identifier's text, at most mg_MaxName characters
+  mg_Position where;   // where its first character stands in the script file
 };
 
-// The current token: what mg_NextToken read last.
-extern Token mg_Token;
+class mg_Lexer {
+ public:
+  // text is the script body; start is where its first byte stands in the script file.
+  explicit mg_Lexer(std::string_view text, mg_Position start = {1, 1});
 
-// Makes text the section text and moves the read position to its start.
-void mg_SetText(std::string_view text);
-// Reads the next token at the read position into mg_Token.
-void mg_NextToken();
+  // Reads the next token at the read position into token().
+  void Next();
+  const Token& token() const { return token_; }
+
+ private:
+  int Read();
+  void PutBack(int c);
+  void Locate(size_t at);
+  void ReadWord(int c);
+  void ReadOperator(int c);
+
+  std::string_view text_;
+  size_t at_ = 0;  // the read position
+  Token token_;
+  // The place of text_[counted_]; Locate moves it on to each token's start.
+  size_t counted_ = 0;
+  mg_Position place_;
+};

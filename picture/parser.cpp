@@ -49,22 +49,33 @@ size_t PieceEnd(const std::string& data, size_t at) {
   return end;
 }
 
+// Where the byte at offset stands in data: lines and columns counted from 1.
+mg_Position PlaceOf(const std::string& data, size_t offset) {
+  mg_Position place{1, 1};
+  for (size_t at = 0; at < offset; at++) {
+    if (data[at] == '\n') place.line++, place.column = 1;
+    else place.column++;
+  }
+  return place;
+}
+
 }  // namespace
 
-bool mg_ReadBody(std::string_view name, const char* scriptPath, std::string& body) {
+bool mg_ReadBody(std::string_view name, const char* scriptPath, std::string& body, mg_Position* start) {
   std::string data;
   if (!ReadFile(scriptPath, data)) return false;
   bool inBody = false;
-  size_t start = 0;
+  size_t begin = 0;
   for (size_t at = 0, end; at < data.size(); at = end) {
     end = PieceEnd(data, at);
     std::string_view line(data.data() + at, end - at);
     line = line.substr(0, line.find('\0'));
     if (!inBody && line.starts_with(name)) {
       inBody = true;
-      start = end;
+      begin = end;
     } else if (inBody && line.starts_with("};")) {
-      body = data.substr(start, end - start);
+      body = data.substr(begin, end - begin);
+      if (start) *start = PlaceOf(data, begin);
       return true;
     }
   }
@@ -74,39 +85,6 @@ bool mg_ReadBody(std::string_view name, const char* scriptPath, std::string& bod
 // ---- Parser -----------------------------------------------------------------------------------
 
 namespace {
-
-// The variable list under construction: newest first.
-std::unique_ptr<Table> mg_Variables;
-
-[[noreturn]] void TooDeep() { mg_Error("script nests deeper than %d\n", mg_MaxNesting); }
-
-// One level more of nesting while it lives.
-class Nested {
- public:
-  explicit Nested(mg_Parser& parser) : parser_(parser) {
-    if (++parser_.depth > mg_MaxNesting) TooDeep();
-  }
-  ~Nested() { parser_.depth--; }
-  Nested(const Nested&) = delete;
-  Nested& operator=(const Nested&) = delete;
-
- private:
-  mg_Parser& parser_;
-};
-
-// A new node, refused when evaluating it would recurse too deeply.
-ExprPtr Bounded(ExprPtr node) {
-  if (node->height() > mg_MaxNesting) TooDeep();
-  return node;
-}
-
-bool At(TokenKind kind) { return mg_Token.kind == kind; }
-
-// Consumes the token of kind, or ends with the message.
-void Expect(TokenKind kind, const char* message) {
-  if (!At(kind)) mg_Error("%s", message);
-  mg_NextToken();
-}
 
 struct BinaryRule {
   TokenKind token;
@@ -124,9 +102,9 @@ constexpr std::array<BinaryRule, 15> kBinaryRules = {{
     {TokenKind::At, 4, BinaryKind::Rotation},
 }};
 
-const BinaryRule* FindBinary(int level) {
+const BinaryRule* FindBinary(TokenKind token, int level) {
   for (const BinaryRule& rule : kBinaryRules)
-    if (rule.token == mg_Token.kind && rule.level == level) return &rule;
+    if (rule.token == token && rule.level == level) return &rule;
   return nullptr;
 }
 
@@ -139,98 +117,10 @@ constexpr std::array<PrefixRule, 5> kPrefixRules = {{
     {TokenKind::Cos, UnaryKind::Cosinus},   {TokenKind::Log, UnaryKind::Logarithm},
 }};
 
-const PrefixRule* FindPrefix() {
+const PrefixRule* FindPrefix(TokenKind token) {
   for (const PrefixRule& rule : kPrefixRules)
-    if (rule.token == mg_Token.kind) return &rule;
+    if (rule.token == token) return &rule;
   return nullptr;
-}
-
-// level -> next { operator-of-level next }, left-associative.
-ExprPtr ParseLevel(mg_Parser& parser, int level, ExprPtr (*next)(mg_Parser&)) {
-  ExprPtr left = next(parser);
-  while (const BinaryRule* rule = FindBinary(level)) {
-    mg_NextToken();
-    ExprPtr right = next(parser);
-    left = Bounded(mg_Binary(rule->kind, std::move(left), std::move(right), parser.runtime));
-  }
-  return left;
-}
-
-Table& Declared(const char* message) {
-  Table* variable = mg_Find(mg_Variables.get(), mg_Token.name);
-  if (!variable) mg_Error(message, mg_Token.name.c_str());
-  return *variable;
-}
-
-// "[" relation [ "," relation [ "," relation ] ] "]", the "[" consumed.
-ExprPtr ParseBrackets(mg_Parser& parser) {
-  ExprPtr first = mg_ParseRelation(parser);
-  if (At(TokenKind::CloseBracket)) {
-    mg_NextToken();
-    return Bounded(mg_Unary(UnaryKind::One, std::move(first), parser.runtime));
-  }
-  Expect(TokenKind::Comma, "expecting: ','\n");
-  ExprPtr second = mg_ParseRelation(parser);
-  if (At(TokenKind::CloseBracket)) {
-    mg_NextToken();
-    return Bounded(mg_Binary(BinaryKind::Pair, std::move(first), std::move(second), parser.runtime));
-  }
-  if (!At(TokenKind::Comma)) mg_Error("expecting: ']'\n");
-  mg_NextToken();
-  ExprPtr third = mg_ParseRelation(parser);
-  Expect(TokenKind::CloseBracket, "expecting: ']'\n");
-  return Bounded(mg_Triplet(std::move(first), std::move(second), std::move(third), parser.runtime));
-}
-
-ExprPtr ParsePrimaryForm(mg_Parser& parser) {
-  if (const PrefixRule* rule = FindPrefix()) {
-    mg_NextToken();
-    return Bounded(mg_Unary(rule->kind, mg_ParsePrimary(parser), parser.runtime));
-  }
-  switch (mg_Token.kind) {
-    case TokenKind::Number: {
-      ExprPtr constant = mg_Const(mg_Token.value);
-      mg_NextToken();
-      return constant;
-    }
-    case TokenKind::Identifier: {
-      ExprPtr name = mg_Ident(Declared("undeclared variable %s"));
-      mg_NextToken();
-      return name;
-    }
-    case TokenKind::Tilde: {
-      mg_NextToken();
-      if (!At(TokenKind::Identifier)) mg_Error("expecting stack identifier\n");
-      ExprPtr depth = mg_Stack(Declared("undeclared stack variable %s"));
-      mg_NextToken();
-      return depth;
-    }
-    case TokenKind::OpenParen: {
-      mg_NextToken();
-      ExprPtr inner = mg_ParseRelation(parser);
-      Expect(TokenKind::CloseParen, "expecting: ')'\n");
-      return inner;
-    }
-    case TokenKind::Bar: {
-      mg_NextToken();
-      ExprPtr inner = mg_ParseRelation(parser);
-      Expect(TokenKind::Bar, "expecting: '|'\n");
-      return Bounded(mg_Unary(UnaryKind::Absolute, std::move(inner), parser.runtime));
-    }
-    case TokenKind::OpenBracket:
-      mg_NextToken();
-      return ParseBrackets(parser);
-    default:
-      mg_Error("strange syntax\n");
-  }
-}
-
-// "(" relation ")", the condition of "if" and "while".
-ExprPtr ParseCondition(mg_Parser& parser) {
-  Expect(TokenKind::OpenParen, "expecting: '('\n");
-  ExprPtr condition = mg_ParseRelation(parser);
-  Expect(TokenKind::CloseParen, "expecting: ')'\n");
-  return condition;
 }
 
 ValueType DeclaredType(TokenKind kind) {
@@ -238,170 +128,331 @@ ValueType DeclaredType(TokenKind kind) {
   return kind == TokenKind::Vertex ? kVertex : kPicture;
 }
 
-CommandPtr ParseStatementForm(mg_Parser& parser) {
-  switch (mg_Token.kind) {
-    case TokenKind::OpenBrace: {
-      mg_NextToken();
-      CommandPtr list = mg_ParseList(parser);
-      return list ? std::move(list) : mg_Empty();
-    }
-    case TokenKind::Semicolon:
-      mg_NextToken();
-      return mg_Empty();
-    case TokenKind::If: {
-      mg_NextToken();
-      ExprPtr condition = ParseCondition(parser);
-      CommandPtr thenPart = mg_ParseStatement(parser);
-      CommandPtr elsePart;
-      if (At(TokenKind::Else)) {
-        mg_NextToken();
-        elsePart = mg_ParseStatement(parser);
-      } else {
-        elsePart = mg_Empty();
-      }
-      return mg_Condition(std::move(condition), std::move(thenPart), std::move(elsePart));
-    }
-    case TokenKind::While: {
-      mg_NextToken();
-      ExprPtr condition = ParseCondition(parser);
-      return mg_Cycle(std::move(condition), mg_ParseStatement(parser), parser.runtime.budget);
-    }
-    case TokenKind::Float:
-    case TokenKind::Vertex:
-    case TokenKind::Picture: {
-      ValueType type = DeclaredType(mg_Token.kind);
-      mg_NextToken();
-      mg_ParseDeclaration(parser, type);
-      return mg_Empty();
-    }
-    case TokenKind::Break:
-      mg_NextToken();
-      return mg_Break();
-    default: {
-      ExprPtr expression = mg_ParseRelation(parser);
-      Expect(TokenKind::Semicolon, "expecting: ';'\n");
-      return mg_ExprCommand(std::move(expression));
-    }
-  }
-}
+// One compilation: the lexer with the current token, the variable list under construction
+// (newest first), the runtime the new nodes belong to and the nesting under way. Every parse
+// operation starts at the current token and leaves the first token after its construct current;
+// an error is raised at the place of the token the parser stopped at.
+class Parser {
+ public:
+  Parser(std::string_view body, mg_Position start, Runtime& runtime) : lexer_(body, start), runtime_(runtime) {}
 
-// declarator -> identifier [ "[" number "]" ]
-void ParseDeclarator(ValueType type) {
-  if (!At(TokenKind::Identifier)) mg_Error("invalid declaration\n");
-  std::string name = mg_Token.name;
-  mg_NextToken();
-  int32_t capacity = 0;
-  if (At(TokenKind::OpenBracket)) {
-    mg_NextToken();
-    if (!At(TokenKind::Number)) mg_Error("invalid stack size of %s", name.c_str());
-    if (mg_Token.value >= float(mg_MaxStack + 1)) mg_Error("stack size of %s is too large", name.c_str());
-    capacity = num_Trunc(mg_Token.value);
-    if (capacity < 1) mg_Error("stack size of %s is too small", name.c_str());
-    mg_NextToken();
-    Expect(TokenKind::CloseBracket, "expecting: ']'");
+  // A variable made before parsing starts (out, w, h).
+  template <class Kind>
+  Kind* Predeclare(const char* name) {
+    auto variable = std::make_unique<Kind>(name);
+    Kind* made = variable.get();
+    Declare(std::move(variable));
+    return made;
   }
-  std::unique_ptr<Table> variable = mg_MakeVariable(type, std::move(name), capacity);
-  variable->next = std::move(mg_Variables);
-  mg_Variables = std::move(variable);
-}
+
+  // body -> statement            (anything after it is never read)
+  CommandPtr ParseBody() {
+    lexer_.Next();
+    return ParseStatement();
+  }
+
+  std::unique_ptr<Table> TakeVariables() { return std::move(variables_); }
+
+ private:
+  // One level more of nesting while it lives.
+  class Nested {
+   public:
+    explicit Nested(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > mg_MaxNesting) parser_.TooDeep();
+    }
+    ~Nested() { parser_.depth_--; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  const Token& token() const { return lexer_.token(); }
+  bool At(TokenKind kind) const { return token().kind == kind; }
+  void Next() { lexer_.Next(); }
+
+  // message may hold one %s, for the name it is given.
+  [[noreturn]] void Fail(const char* message, const std::string& name = {}) const {
+    mg_ErrorAt(token().where, message, name.c_str());
+  }
+  [[noreturn]] void TooDeep() const { mg_ErrorAt(token().where, "script nests deeper than %d\n", mg_MaxNesting); }
+
+  // Consumes the token of kind, or ends with the message.
+  void Expect(TokenKind kind, const char* message) {
+    if (!At(kind)) Fail(message);
+    Next();
+  }
+
+  // A new node, refused when evaluating it would recurse too deeply.
+  ExprPtr Bounded(ExprPtr node) const {
+    if (node->height() > mg_MaxNesting) TooDeep();
+    return node;
+  }
+
+  void Declare(std::unique_ptr<Table> variable) {
+    variable->next = std::move(variables_);
+    variables_ = std::move(variable);
+  }
+
+  // The variable the current identifier names, found from the newest declaration back.
+  Table& Declared(const char* message) const {
+    Table* variable = mg_Find(variables_.get(), token().name);
+    if (!variable) Fail(message, token().name);
+    return *variable;
+  }
+
+  // ---- Statements ----
+
+  // statement -> "{" list | ";" | if | while | ("float" | "vertex" | "picture") declaration
+  //            | "break" | relation ";"
+  CommandPtr ParseStatement() {
+    Nested level(*this);
+    mg_Position where = token().where;
+    CommandPtr statement = ParseStatementForm();
+    statement->where = where;
+    return statement;
+  }
+
+  CommandPtr ParseStatementForm() {
+    switch (token().kind) {
+      case TokenKind::OpenBrace: {
+        Next();
+        CommandPtr list = ParseList();
+        return list ? std::move(list) : mg_Empty();
+      }
+      case TokenKind::Semicolon: Next(); return mg_Empty();
+      case TokenKind::If: return ParseIf();
+      case TokenKind::While: return ParseWhile();
+      case TokenKind::Float:
+      case TokenKind::Vertex:
+      case TokenKind::Picture: {
+        ValueType type = DeclaredType(token().kind);
+        Next();
+        ParseDeclaration(type);
+        return mg_Empty();
+      }
+      case TokenKind::Break: Next(); return mg_Break();
+      default: {
+        ExprPtr expression = ParseRelation();
+        Expect(TokenKind::Semicolon, "expecting: ';'\n");
+        return mg_ExprCommand(std::move(expression));
+      }
+    }
+  }
+
+  // list -> "}" | statement list          (read as a loop: a long list nests nothing)
+  CommandPtr ParseList() {
+    std::unique_ptr<Block> first;
+    Block* last = nullptr;
+    while (!At(TokenKind::CloseBrace)) {
+      auto block = std::make_unique<Block>(ParseStatement());
+      Block* added = block.get();
+      if (last) last->rest = std::move(block);
+      else first = std::move(block);
+      last = added;
+    }
+    Next();
+    return first;
+  }
+
+  // if -> "if" condition statement [ "else" statement ]
+  CommandPtr ParseIf() {
+    Next();
+    ExprPtr condition = ParseCondition();
+    CommandPtr thenPart = ParseStatement();
+    CommandPtr elsePart;
+    if (At(TokenKind::Else)) {
+      Next();
+      elsePart = ParseStatement();
+    } else {
+      elsePart = mg_Empty();
+    }
+    return mg_Condition(std::move(condition), std::move(thenPart), std::move(elsePart));
+  }
+
+  // while -> "while" condition statement
+  CommandPtr ParseWhile() {
+    Next();
+    ExprPtr condition = ParseCondition();
+    return mg_Cycle(std::move(condition), ParseStatement(), runtime_.budget);
+  }
+
+  // condition -> "(" relation ")"
+  ExprPtr ParseCondition() {
+    Expect(TokenKind::OpenParen, "expecting: '('\n");
+    ExprPtr condition = ParseRelation();
+    Expect(TokenKind::CloseParen, "expecting: ')'\n");
+    return condition;
+  }
+
+  // declaration -> declarator { "," declarator } ";"
+  void ParseDeclaration(ValueType type) {
+    for (;;) {
+      ParseDeclarator(type);
+      if (At(TokenKind::Semicolon)) break;
+      if (!At(TokenKind::Comma)) Fail("expecting ',' or ';'\n");
+      Next();
+    }
+    Next();
+  }
+
+  // declarator -> identifier [ "[" number "]" ]
+  void ParseDeclarator(ValueType type) {
+    if (!At(TokenKind::Identifier)) Fail("invalid declaration\n");
+    std::string name = token().name;
+    Next();
+    int32_t capacity = 0;
+    if (At(TokenKind::OpenBracket)) {
+      Next();
+      capacity = ParseStackSize(name);
+    }
+    Declare(mg_MakeVariable(type, std::move(name), capacity));
+  }
+
+  // size -> number "]"              (the number truncated toward zero, at least 1)
+  int32_t ParseStackSize(const std::string& name) {
+    if (!At(TokenKind::Number)) Fail("invalid stack size of %s", name);
+    if (token().value >= float(mg_MaxStack + 1)) Fail("stack size of %s is too large", name);
+    int32_t capacity = num_Trunc(token().value);
+    if (capacity < 1) Fail("stack size of %s is too small", name);
+    Next();
+    Expect(TokenKind::CloseBracket, "expecting: ']'");
+    return capacity;
+  }
+
+  // ---- Expressions ----
+
+  // level -> next { operator-of-level next }, left-associative.
+  ExprPtr ParseLevel(int level, ExprPtr (Parser::*next)()) {
+    ExprPtr left = (this->*next)();
+    while (const BinaryRule* rule = FindBinary(token().kind, level)) {
+      Next();
+      ExprPtr right = (this->*next)();
+      left = Bounded(mg_Binary(rule->kind, std::move(left), std::move(right), runtime_));
+    }
+    return left;
+  }
+
+  // relation -> logic { ("<" | ">" | "<=" | ">=" | "==" | "=") logic }
+  ExprPtr ParseRelation() { return ParseLevel(1, &Parser::ParseLogic); }
+
+  // logic -> sum { ("&&" | "||") sum }
+  ExprPtr ParseLogic() { return ParseLevel(2, &Parser::ParseSum); }
+
+  // sum -> product { ("+" | "-") product }
+  ExprPtr ParseSum() { return ParseLevel(3, &Parser::ParseProduct); }
+
+  // product -> primary { ("*" | "/" | "%" | "^" | "@") primary }
+  ExprPtr ParseProduct() { return ParseLevel(4, &Parser::ParsePrimary); }
+
+  // primary -> ("-" | "!" | "sin" | "cos" | "log") primary | number | identifier | "~" identifier
+  //          | "(" relation ")" | "|" relation "|" | "[" relation [ "," relation [ "," relation ] ] "]"
+  ExprPtr ParsePrimary() {
+    Nested level(*this);
+    if (const PrefixRule* rule = FindPrefix(token().kind)) {
+      Next();
+      return Bounded(mg_Unary(rule->kind, ParsePrimary(), runtime_));
+    }
+    switch (token().kind) {
+      case TokenKind::Number: return ParseNumber();
+      case TokenKind::Identifier: return ParseName();
+      case TokenKind::Tilde: return ParseDepth();
+      case TokenKind::OpenParen: return ParseParentheses();
+      case TokenKind::Bar: return ParseAbsolute();
+      case TokenKind::OpenBracket: Next(); return ParseBrackets();
+      default: Fail("strange syntax\n");
+    }
+  }
+
+  // number
+  ExprPtr ParseNumber() {
+    ExprPtr constant = mg_Const(token().value);
+    Next();
+    return constant;
+  }
+
+  // identifier                      (declared earlier in the text)
+  ExprPtr ParseName() {
+    ExprPtr name = mg_Ident(Declared("undeclared variable %s"));
+    Next();
+    return name;
+  }
+
+  // "~" identifier
+  ExprPtr ParseDepth() {
+    Next();
+    if (!At(TokenKind::Identifier)) Fail("expecting stack identifier\n");
+    ExprPtr depth = mg_Stack(Declared("undeclared stack variable %s"));
+    Next();
+    return depth;
+  }
+
+  // "(" relation ")"                (no node of its own)
+  ExprPtr ParseParentheses() {
+    Next();
+    ExprPtr inner = ParseRelation();
+    Expect(TokenKind::CloseParen, "expecting: ')'\n");
+    return inner;
+  }
+
+  // "|" relation "|"
+  ExprPtr ParseAbsolute() {
+    Next();
+    ExprPtr inner = ParseRelation();
+    Expect(TokenKind::Bar, "expecting: '|'\n");
+    return Bounded(mg_Unary(UnaryKind::Absolute, std::move(inner), runtime_));
+  }
+
+  // "[" relation [ "," relation [ "," relation ] ] "]", the "[" consumed.
+  ExprPtr ParseBrackets() {
+    ExprPtr first = ParseRelation();
+    if (At(TokenKind::CloseBracket)) {
+      Next();
+      return Bounded(mg_Unary(UnaryKind::One, std::move(first), runtime_));
+    }
+    Expect(TokenKind::Comma, "expecting: ','\n");
+    ExprPtr second = ParseRelation();
+    if (At(TokenKind::CloseBracket)) {
+      Next();
+      return Bounded(mg_Binary(BinaryKind::Pair, std::move(first), std::move(second), runtime_));
+    }
+    if (!At(TokenKind::Comma)) Fail("expecting: ']'\n");
+    Next();
+    ExprPtr third = ParseRelation();
+    Expect(TokenKind::CloseBracket, "expecting: ']'\n");
+    return Bounded(mg_Triplet(std::move(first), std::move(second), std::move(third), runtime_));
+  }
+
+  mg_Lexer lexer_;
+  Runtime& runtime_;
+  std::unique_ptr<Table> variables_;
+  int depth_ = 0;
+};
 
 }  // namespace
-
-// statement -> "{" list | ";" | "if" "(" relation ")" statement [ "else" statement ]
-//            | "while" "(" relation ")" statement | ("float" | "vertex" | "picture") declaration
-//            | "break" | relation ";"
-CommandPtr mg_ParseStatement(mg_Parser& parser) {
-  Nested level(parser);
-  return ParseStatementForm(parser);
-}
-
-// list -> "}" | statement list          (read as a loop: a long list nests nothing)
-CommandPtr mg_ParseList(mg_Parser& parser) {
-  std::unique_ptr<Block> first;
-  Block* last = nullptr;
-  while (!At(TokenKind::CloseBrace)) {
-    auto block = std::make_unique<Block>(mg_ParseStatement(parser));
-    Block* added = block.get();
-    if (last) last->rest = std::move(block);
-    else first = std::move(block);
-    last = added;
-  }
-  mg_NextToken();
-  return first;
-}
-
-// declaration -> declarator { "," declarator } ";"
-void mg_ParseDeclaration(mg_Parser&, ValueType type) {
-  for (;;) {
-    ParseDeclarator(type);
-    if (At(TokenKind::Semicolon)) break;
-    if (!At(TokenKind::Comma)) mg_Error("expecting ',' or ';'\n");
-    mg_NextToken();
-  }
-  mg_NextToken();
-}
-
-// relation -> logic { ("<" | ">" | "<=" | ">=" | "==" | "=") logic }
-ExprPtr mg_ParseRelation(mg_Parser& parser) { return ParseLevel(parser, 1, mg_ParseLogic); }
-
-// logic -> sum { ("&&" | "||") sum }
-ExprPtr mg_ParseLogic(mg_Parser& parser) { return ParseLevel(parser, 2, mg_ParseSum); }
-
-// sum -> product { ("+" | "-") product }
-ExprPtr mg_ParseSum(mg_Parser& parser) { return ParseLevel(parser, 3, mg_ParseProduct); }
-
-// product -> primary { ("*" | "/" | "%" | "^" | "@") primary }
-ExprPtr mg_ParseProduct(mg_Parser& parser) { return ParseLevel(parser, 4, mg_ParsePrimary); }
-
-// primary -> ("-" | "!" | "sin" | "cos" | "log") primary | number | identifier | "~" identifier
-//          | "(" relation ")" | "|" relation "|" | "[" relation [ "," relation [ "," relation ] ] "]"
-ExprPtr mg_ParsePrimary(mg_Parser& parser) {
-  Nested level(parser);
-  return ParsePrimaryForm(parser);
-}
 
 // ---- Compiling --------------------------------------------------------------------------------
 
-namespace {
-
-template <class Kind>
-Kind* Predeclare(const char* name) {
-  auto variable = std::make_unique<Kind>(name);
-  Kind* made = variable.get();
-  variable->next = std::move(mg_Variables);
-  mg_Variables = std::move(variable);
-  return made;
-}
-
-}  // namespace
-
-Program& mg_CompileText(Program& program, std::string_view body) {
+Program& mg_CompileText(Program& program, std::string_view body, mg_Position start) {
   mg_Free(program);
-  mg_SetText(body);
-  mg_Variables.reset();
-  TPicture* out = Predeclare<TPicture>("out");
-  TFloat* w = Predeclare<TFloat>("w");
-  TFloat* h = Predeclare<TFloat>("h");
-  mg_Parser parser{*program.runtime};
-  CommandPtr root;
-  try {
-    mg_NextToken();
-    root = mg_ParseStatement(parser);
-  } catch (...) {
-    root.reset();
-    mg_Variables.reset();
-    throw;
-  }
-  program.variables = std::move(mg_Variables);
+  Parser parser(body, start, *program.runtime);
+  TPicture* out = parser.Predeclare<TPicture>("out");
+  TFloat* w = parser.Predeclare<TFloat>("w");
+  TFloat* h = parser.Predeclare<TFloat>("h");
+  CommandPtr root = parser.ParseBody();
+  program.variables = parser.TakeVariables();
   program.root = std::move(root);
   program.out = out, program.w = w, program.h = h;
-  program.root->execute();
+  program.body = start;
+  mg_Execute(*program.root);
   return program;
 }
 
 Program& mg_Compile(Program& program, std::string_view name, const char* scriptPath) {
   mg_Free(program);
   std::string body;
-  if (name.empty() || !mg_ReadBody(name, scriptPath, body)) return program;
-  return mg_CompileText(program, body);
+  mg_Position start;
+  if (name.empty() || !mg_ReadBody(name, scriptPath, body, &start)) return program;
+  return mg_CompileText(program, body, start);
 }

@@ -1,11 +1,12 @@
 // The picture-language compiler: finds a picture script in the script file, parses its body by
 // recursive descent into a Program (statement and expression trees built while parsing, variables
 // created by their declarations) and runs it once, so that errors on the paths it takes show up
-// when the show is built. Syntax errors end the program with their bare message (mg_Error).
-// Module-wide state, used by one compilation at a time: the lexer's section text, read position and
-// current token, and the variable list under construction; and the step limit new programs get.
-// Parsing nests at most mg_MaxNesting deep, and no expression tree grows higher, so neither parsing
-// nor running overflows the stack.
+// when the show is built. Syntax errors end the program with their bare message, raised as an
+// mg_ScriptError at the token the parser stopped at; every token, and so every statement, knows
+// its line and column in the script file. A compilation keeps its state (lexer, current token,
+// variable list under construction) in a parser object of its own; the one module-wide setting is
+// the step limit new programs get. Parsing nests at most mg_MaxNesting deep, and no expression
+// tree grows higher, so neither parsing nor running overflows the stack.
 //
 // In the script file a picture script is a header line beginning with its name, then the body --
 // one statement, normally a block -- up to and including the first line beginning with "};".
@@ -37,6 +38,7 @@ struct Program {
   TPicture* out = nullptr;
   TFloat* w = nullptr;
   TFloat* h = nullptr;
+  mg_Position body;  // where the body begins in the script file
 };
 
 // The step budget every Program's runtime starts with, spent over its compilation and all its
@@ -48,24 +50,10 @@ void mg_SetStepLimit(int64_t steps);
 // Finds the script name in scriptPath, compiles it into program and runs it once. A script that
 // is not there (or an empty name) leaves program without root and variables.
 Program& mg_Compile(Program& program, std::string_view name, const char* scriptPath = plg_ScriptFile);
-// The same for a body given as text.
-Program& mg_CompileText(Program& program, std::string_view body);
-// The body of the named script as the file holds it, or nothing.
-bool mg_ReadBody(std::string_view name, const char* scriptPath, std::string& body);
+// The same for a body given as text, whose first byte stands at start in the script file.
+Program& mg_CompileText(Program& program, std::string_view body, mg_Position start = {1, 1});
+// The body of the named script as the file holds it, or nothing; start (when given) receives where
+// the body begins in the file.
+bool mg_ReadBody(std::string_view name, const char* scriptPath, std::string& body, mg_Position* start = nullptr);
 // Destroys the statement tree and the variables.
 void mg_Free(Program& program);
-
-// The parse operations, each starting at the current token and leaving the first token after its
-// construct current. depth counts the nesting under way.
-struct mg_Parser {
-  Runtime& runtime;
-  int depth = 0;
-};
-CommandPtr mg_ParseStatement(mg_Parser& parser);
-CommandPtr mg_ParseList(mg_Parser& parser);  // none for an empty list
-void mg_ParseDeclaration(mg_Parser& parser, ValueType type);
-ExprPtr mg_ParseRelation(mg_Parser& parser);
-ExprPtr mg_ParseLogic(mg_Parser& parser);
-ExprPtr mg_ParseSum(mg_Parser& parser);
-ExprPtr mg_ParseProduct(mg_Parser& parser);
-ExprPtr mg_ParsePrimary(mg_Parser& parser);

@@ -8,8 +8,6 @@
 #include "core/numbers.h"
 #include "picture/error.h"
 
-int32_t mg_Colour = 0;
-
 Matrix3 mg_MatMul(const Matrix3& a, const Matrix3& b) {
   Matrix3 r;
   for (int i = 0; i < 3; i++)
@@ -103,11 +101,10 @@ std::string Text(float value) {
 
 // The colour of triangles and ellipses: the low byte of the colour's magnitude in each of the
 // three low bytes.
-int32_t AreaColour() {
-  uint32_t magnitude = mg_Colour < 0 ? 0u - uint32_t(mg_Colour) : uint32_t(mg_Colour);
+int32_t AreaColour(int32_t colour) {
+  uint32_t magnitude = colour < 0 ? 0u - uint32_t(colour) : uint32_t(colour);
   return int32_t((magnitude & 0xFF) * 65793u);
 }
-
 
 // ---- Primitives -------------------------------------------------------------------------------
 
@@ -115,7 +112,7 @@ class Face final : public Picture {
  public:
   Face(Vertex2 a, Vertex2 b, Vertex2 c) : corners_{a, b, c} {}
   void draw(const Matrix3& m, DrawList&, const mg_Painter& painter) const override {
-    painter.face(m.Apply(corners_[0]), m.Apply(corners_[1]), m.Apply(corners_[2]), AreaColour());
+    painter.face(m.Apply(corners_[0]), m.Apply(corners_[1]), m.Apply(corners_[2]), AreaColour(painter.colour));
   }
   std::string Dump() const override {
     return "(face " + Text(corners_[0]) + " " + Text(corners_[1]) + " " + Text(corners_[2]) + ")";
@@ -129,7 +126,7 @@ class Line final : public Picture {
  public:
   Line(Vertex2 a, Vertex2 b) : ends_{a, b} {}
   void draw(const Matrix3& m, DrawList&, const mg_Painter& painter) const override {
-    painter.line(m.Apply(ends_[0]), m.Apply(ends_[1]), mg_Colour);
+    painter.line(m.Apply(ends_[0]), m.Apply(ends_[1]), painter.colour);
   }
   std::string Dump() const override { return "(line " + Text(ends_[0]) + " " + Text(ends_[1]) + ")"; }
 
@@ -147,7 +144,7 @@ class Elipse final : public Picture {
     int32_t rx = Radius(centre, m.Apply({size_.x, 0}));
     int32_t ry = Radius(centre, m.Apply({0, size_.y}));
     if (rx <= 1 || ry <= 1) return;
-    painter.ellipse(centre, rx, ry, AreaColour());
+    painter.ellipse(centre, rx, ry, AreaColour(painter.colour));
   }
   std::string Dump() const override { return "(ellipse " + Text(size_) + ")"; }
 

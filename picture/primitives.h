@@ -34,10 +34,6 @@ Matrix3 mg_MatMul(const Matrix3& a, const Matrix3& b);
 // Degrees to radians: 3.14159265359 / 180 in double, a little above pi / 180.
 inline constexpr double mg_DegreesToRadians = 0.017453292519944444;
 
-// The colour primitives are drawn with, set before each drawing. Triangles and ellipses add the
-// low byte of its magnitude; lines add the value itself (a negative colour darkens).
-extern int32_t mg_Colour;
-
 class Picture;
 class PicturePool;
 
@@ -71,12 +67,14 @@ class PicturePtr {
   Picture* picture_ = nullptr;
 };
 
-// Where primitives go, in target pixels, with the colour they add: triangles and ellipses get the
-// low byte of the colour's magnitude in each of the three low bytes, lines the colour itself.
+// Where primitives go, in target pixels, and the colour they are drawn with. The functions get the
+// colour as each primitive adds it: triangles and ellipses the low byte of the colour's magnitude
+// in each of the three low bytes, lines the colour itself (a negative colour darkens).
 struct mg_Painter {
   void (*face)(Vertex2 a, Vertex2 b, Vertex2 c, int32_t colour);
   void (*line)(Vertex2 a, Vertex2 b, int32_t colour);
   void (*ellipse)(Vertex2 centre, int32_t rx, int32_t ry, int32_t colour);
+  int32_t colour = 0;
 };
 
 struct DrawItem {
@@ -170,6 +168,6 @@ struct Runtime {
   DrawList drawList;
 };
 
-// Paints picture with the transform m, primitives in the tree's order (a pair's first picture
-// before its second), in the colour mg_Colour. list is working memory.
+// Paints picture with the transform m through the painter, in its colour, primitives in the tree's
+// order (a pair's first picture before its second). list is working memory.
 void mg_Draw(const Picture* picture, const Matrix3& m, DrawList& list, mg_Budget& budget, const mg_Painter& painter);

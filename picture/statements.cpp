@@ -7,9 +7,18 @@ Block::~Block() {
   while (next) next = std::move(next->rest);
 }
 
+// Each statement of a list gives its place to an error raised while it runs. One try encloses
+// the whole loop, because a try around every statement's own work costs each statement a few
+// instructions; so an unbraced part of "if" or "while" is placed at its "if" or "while".
 int Block::execute() {
-  for (Block* block = this; block; block = block->rest.get())
-    if (block->first_->execute()) return 1;
+  Block* block = this;
+  try {
+    for (; block; block = block->rest.get())
+      if (block->first_->execute()) return 1;
+  } catch (mg_ScriptError& error) {
+    error.Locate(block->first_->where);
+    throw;
+  }
   return 0;
 }
 
@@ -20,6 +29,18 @@ std::string Block::Dump() const {
 }
 
 namespace {
+
+// Runs the work of a statement; a script error raised in it that has no place yet takes the
+// statement's, so the innermost statement that gives its place wins.
+template <class Work>
+auto Located(const Command& statement, Work work) {
+  try {
+    return work();
+  } catch (mg_ScriptError& error) {
+    error.Locate(statement.where);
+    throw;
+  }
+}
 
 class Empty final : public Command {
  public:
@@ -33,11 +54,17 @@ class Break final : public Command {
   std::string Dump() const override { return "break"; }
 };
 
-// A condition: its float value is compared with 0, or a plain comparison is checked in place.
+// A condition: its float value is compared with 0, or a plain comparison is checked in place. Not
+// num_IsTrue's truncation, which "!", "&&" and "||" use: 0.5 is a true condition but a false
+// operand of "&&".
 class Test {
  public:
   explicit Test(ExprPtr condition) : condition_(std::move(condition)), plain_(condition_->comparesPlain(comparison_)) {}
-  bool Holds() const { return plain_ ? mg_Holds(comparison_) : condition_->evalFloat() != 0; }
+  // A condition's own error (an operand of the wrong type, say) is given the statement's place.
+  bool Holds(const Command& statement) const {
+    if (plain_) return mg_Holds(comparison_);
+    return Located(statement, [this] { return condition_->evalFloat() != 0; });
+  }
   std::string Dump() const { return condition_->Dump(); }
 
  private:
@@ -50,7 +77,7 @@ class Condition final : public Command {
  public:
   Condition(ExprPtr condition, CommandPtr thenPart, CommandPtr elsePart)
       : condition_(std::move(condition)), then_(std::move(thenPart)), else_(std::move(elsePart)) {}
-  int execute() override { return condition_.Holds() ? then_->execute() : else_->execute(); }
+  int execute() override { return condition_.Holds(*this) ? then_->execute() : else_->execute(); }
   std::string Dump() const override {
     return "if " + condition_.Dump() + " " + then_->Dump() + " else " + else_->Dump();
   }
@@ -65,11 +92,13 @@ class Cycle final : public Command {
   Cycle(ExprPtr condition, CommandPtr body, mg_Budget& budget)
       : condition_(std::move(condition)), body_(std::move(body)), budget_(budget) {}
   int execute() override {
-    while (condition_.Holds()) {
-      budget_.Spend();
-      if (body_->execute()) break;
-    }
-    return 0;
+    return Located(*this, [this] {
+      while (condition_.Holds(*this)) {
+        budget_.Spend();
+        if (body_->execute()) break;
+      }
+      return 0;
+    });
   }
   std::string Dump() const override { return "while " + condition_.Dump() + " " + body_->Dump(); }
 
@@ -133,10 +162,14 @@ class StoreVertex final : public ExprCommand {
 class StrangeCommand final : public ExprCommand {
  public:
   using ExprCommand::ExprCommand;
-  int execute() override { mg_Error("expression with strange type\n"); }
+  int execute() override { mg_ErrorAt(where, "expression with strange type\n"); }
 };
 
 }  // namespace
+
+int mg_Execute(Command& root) {
+  return Located(root, [&root] { return root.execute(); });
+}
 
 CommandPtr mg_Empty() { return std::make_unique<Empty>(); }
 CommandPtr mg_Break() { return std::make_unique<Break>(); }

@@ -1,12 +1,15 @@
 // Statement nodes of the picture language: sequences, conditionals, loops, breaks and expression
 // statements. execute runs a statement and answers 1 when a break leaves it, else 0; a loop stops a
 // break, and one outside every loop ends the run. A node owns what it holds. Executing never
-// allocates; a loop spends one step of the runtime's budget per pass.
+// allocates; a loop spends one step of the runtime's budget per pass. A run-time error leaves with
+// the place of the innermost statement that was running: a statement of a list, an "if" whose
+// condition failed, a "while" whose condition, budget or unbraced body failed, or the root.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "picture/error.h"
 #include "picture/expressions.h"
 
 class Command {
@@ -17,6 +20,8 @@ class Command {
   virtual int execute() = 0;
   // "{ x = 1; if (x) break else ; }"-style text of the tree.
   virtual std::string Dump() const = 0;
+
+  mg_Position where;  // where the statement begins in the script file (set by the parser)
 
  protected:
   Command() = default;
@@ -38,6 +43,9 @@ class Block final : public Command {
  private:
   CommandPtr first_;
 };
+
+// Runs a script's root statement; an error that no statement inside placed takes the root's.
+int mg_Execute(Command& root);
 
 CommandPtr mg_Empty();
 CommandPtr mg_Break();

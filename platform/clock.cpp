@@ -28,6 +28,11 @@ float tim_Now() {
   return static_cast<float>(RealMilliseconds() + realOffsetMs);
 }
 
+void tim_StartScene(float now) {
+  tim_Base = now;
+  tim_Speed = 1;
+}
+
 float tim_SceneTime() { return tim_SceneTimeAt(tim_Now()); }
 
 float tim_SceneTimeAt(float now) {

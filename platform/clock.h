@@ -11,6 +11,9 @@ extern float tim_Speed;  // scene-time speed factor
 // Current time in milliseconds, as a float.
 float tim_Now();
 
+// Starts a scene's clock at the reading now (milliseconds): scene time 0 there, at speed 1.
+void tim_StartScene(float now);
+
 // Scene time in seconds: float((tim_Now() - tim_Base) * tim_Speed * 0.001), the products of the
 // two floats in single precision and the product with 0.001 in double.
 float tim_SceneTime();

@@ -1,4 +1,5 @@
-// Mesh loading. Sections: reading the file's fields; normals and key-frame deltas; the pose.
+// Mesh loading. Sections: reading the file's fields; face normals and key-frame deltas; the loader
+// and the vertex normals; the pose.
 #include "render3d/mesh.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ bool CornersExist(const std::vector<MeshFace>& faces, int32_t vertexCount) {
   });
 }
 
-// ---- Normals and deltas -----------------------------------------------------------------------
+// ---- Face normals and deltas ------------------------------------------------------------------
 
 MeshVector Minus(const MeshVector& a, const MeshVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -66,32 +67,6 @@ MeshVector Minus(const MeshVector& a, const MeshVector& b) { return {a.x - b.x, 
 MeshVector FaceNormal(const MeshVector* frame, const MeshFace& face) {
   MeshVector e1 = Minus(frame[face[1]], frame[face[0]]), e2 = Minus(frame[face[2]], frame[face[0]]);
   return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-}
-
-// One frame's vertex normals: the mean of the normals of the faces a vertex is a corner of (each
-// face once, in face order), scaled to length 128. A vertex of no face keeps 0 and is never shaded;
-// a mean of length 0 is only multiplied by 128.
-void VertexNormals(const Mesh& mesh, const MeshVector* frame, MeshVector* normals, std::vector<MeshVector>& sums,
-                   std::vector<int32_t>& counts) {
-  sums.assign(size_t(mesh.vertexCount), MeshVector{});
-  counts.assign(size_t(mesh.vertexCount), 0);
-  for (const MeshFace& face : mesh.faces) {
-    MeshVector n = FaceNormal(frame, face);
-    for (int k = 0; k < 3; k++) {
-      if ((k > 0 && face[k] == face[0]) || (k == 2 && face[2] == face[1])) continue;
-      MeshVector& sum = sums[size_t(face[k])];
-      sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-      counts[size_t(face[k])]++;
-    }
-  }
-  for (size_t v = 0; v < sums.size(); v++) {
-    if (counts[v] == 0) continue;
-    float l = float(counts[v]);
-    MeshVector m{sums[v].x / l, sums[v].y / l, sums[v].z / l};
-    float length = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-    if (length == 0) length = 1;
-    normals[v] = {m.x / length * 128, m.y / length * 128, m.z / length * 128};
-  }
 }
 
 // Every frame's deltas to the next frame, the last one's back to frame 0.
@@ -106,11 +81,10 @@ void Deltas(const std::vector<MeshVector>& keys, int32_t frames, size_t vertices
 void DeriveNormals(Mesh& mesh) {
   size_t vertices = size_t(mesh.vertexCount);
   mesh.normals.assign(mesh.positions.size(), MeshVector{});
-  std::vector<MeshVector> sums;
-  std::vector<int32_t> counts;
-  for (int32_t f = 0; f < mesh.frameCount; f++)
-    VertexNormals(mesh, mesh.positions.data() + size_t(f) * vertices, mesh.normals.data() + size_t(f) * vertices, sums,
-                  counts);
+  std::span<const MeshVector> positions(mesh.positions);
+  std::span<MeshVector> normals(mesh.normals);
+  for (size_t f = 0; f < size_t(mesh.frameCount); f++)
+    mesh_VertexNormals(positions.subspan(f * vertices, vertices), mesh.faces, normals.subspan(f * vertices, vertices));
   if (mesh.frameCount > 1) {
     Deltas(mesh.positions, mesh.frameCount, vertices, mesh.positionDeltas);
     Deltas(mesh.normals, mesh.frameCount, vertices, mesh.normalDeltas);
@@ -142,6 +116,29 @@ std::unique_ptr<Mesh> mesh_Read(std::FILE* file) {
 std::unique_ptr<Mesh> mesh_Load(std::string_view name) {
   dat_File file = dat_Open(name);
   return file ? mesh_Read(file.get()) : nullptr;
+}
+
+void mesh_VertexNormals(std::span<const MeshVector> frame, std::span<const MeshFace> faces,
+                        std::span<MeshVector> normals) {
+  std::vector<MeshVector> sums(frame.size());
+  std::vector<int32_t> counts(frame.size(), 0);
+  for (const MeshFace& face : faces) {
+    MeshVector n = FaceNormal(frame.data(), face);
+    for (int k = 0; k < 3; k++) {
+      if ((k > 0 && face[k] == face[0]) || (k == 2 && face[2] == face[1])) continue;
+      MeshVector& sum = sums[size_t(face[k])];
+      sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+      counts[size_t(face[k])]++;
+    }
+  }
+  for (size_t v = 0; v < sums.size(); v++) {
+    if (counts[v] == 0) continue;
+    float l = float(counts[v]);
+    MeshVector m{sums[v].x / l, sums[v].y / l, sums[v].z / l};
+    float length = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+    if (length == 0) length = 1;
+    normals[v] = {m.x / length * 128, m.y / length * 128, m.z / length * 128};
+  }
 }
 
 // ---- The pose ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,14 @@ std::unique_ptr<Mesh> mesh_Read(std::FILE* file);
 
 // The archive entry called name (ASCII case ignored) as a mesh; none when it is missing or refused.
 std::unique_ptr<Mesh> mesh_Load(std::string_view name);
+
+// One key frame's vertex normals, as the loader derives them: for every vertex of frame, the mean
+// of the cross products (p1 - p0) x (p2 - p0) of the faces it is a corner of (each face once, in
+// face order; larger faces weigh more), scaled to length 128. A vertex of no face keeps what
+// normals holds for it (the loader's 0: never shaded); a mean of length 0 is only multiplied by
+// 128. Every corner must lie within frame; normals is as long as frame.
+void mesh_VertexNormals(std::span<const MeshVector> frame, std::span<const MeshFace> faces,
+                        std::span<MeshVector> normals);
 
 // Sets the current positions and normals to the pose at a fractional key frame: frame a + t with
 // a whole and 0 <= t < 1 lies the fraction t of the way from key frame a mod F to the next one

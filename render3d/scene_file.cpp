@@ -12,9 +12,7 @@
 
 namespace {
 
-constexpr size_t kNameBytes = 12;
 constexpr size_t kLightmapFloats = 15;
-constexpr const char* kLightTexture = "LIGHT";
 
 // The program-wide scene table.
 std::array<std::unique_ptr<SceneData>, scn_SlotCount> slots;
@@ -57,10 +55,10 @@ class ByteReader {
   }
   // 12 bytes; the text ends at the first zero byte or after all 12.
   std::string Name() {
-    unsigned char b[kNameBytes];
-    Read(b, kNameBytes);
+    unsigned char b[scn_NameBytes];
+    Read(b, scn_NameBytes);
     const char* text = reinterpret_cast<const char*>(b);
-    return std::string(text, strnlen(text, kNameBytes));
+    return std::string(text, strnlen(text, scn_NameBytes));
   }
   void Skip(size_t count) {
     unsigned char scrap[64];
@@ -240,25 +238,17 @@ void BuildHierarchy(SceneData& scene) {
 
 // ---- Lightmaps and slots -----------------------------------------------------------------------
 
-std::string LightmapName(int32_t slot, size_t object, size_t face) {
-  char name[64];
-  std::snprintf(name, sizeof name, "map.%d/o%02zuf%03zu.png", slot, object, face);
-  return name;
-}
-
 // Light flags and lightmaps of every face. A face without a picture has no lightmap and no entry
 // in the corner file.
 bool LoadLightmaps(SceneData& scene, int32_t slot) {
-  char logName[32];
-  std::snprintf(logName, sizeof logName, "map.%d/lmap.log", slot);
-  dat_File log = dat_Open(logName);
+  dat_File log = dat_Open(scn_CornerFileName(slot));
   std::unique_ptr<ByteReader> corners = log ? std::make_unique<ByteReader>(log.get()) : nullptr;
   for (size_t i = 0; i < scene.objects.size(); i++) {
     std::vector<SceneFace>& faces = scene.objects[i].faces;
     for (size_t j = 0; j < faces.size(); j++) {
       SceneFace& face = faces[j];
-      face.light = scene.textures[face.texture] == kLightTexture;
-      face.lightmap.reset(bmp_Load(LightmapName(slot, i, j)));
+      face.light = scene.textures[face.texture] == scn_LightTexture;
+      face.lightmap.reset(bmp_Load(scn_LightmapName(slot, i, j)));
       if (!face.lightmap) continue;
       if (!corners) return false;
       for (LightmapCorner& c : face.mapCorners) {
@@ -311,3 +301,11 @@ SceneData* scn_Slot(int32_t slot) {
   if (slot < 0 || slot >= scn_SlotCount) return nullptr;
   return slots[size_t(slot)].get();
 }
+
+std::string scn_LightmapName(int32_t slot, size_t object, size_t face) {
+  char name[64];
+  std::snprintf(name, sizeof name, "map.%d/o%02zuf%03zu.png", slot, object, face);
+  return name;
+}
+
+std::string scn_CornerFileName(int32_t slot) { return "map." + std::to_string(slot) + "/lmap.log"; }

@@ -27,6 +27,8 @@
 
 inline constexpr int32_t scn_SlotCount = 8;
 inline constexpr uint16_t scn_TopLevel = 0xFFFF;  // the parent id of a top-level object
+inline constexpr size_t scn_NameBytes = 12;        // texture, camera and object names
+inline constexpr const char* scn_LightTexture = "LIGHT";  // faces drawn at full intensity, without lightmap
 
 struct scn_BitmapDeleter {
   void operator()(Bitmap* bitmap) const { bmp_Destroy(bitmap); }
@@ -92,3 +94,8 @@ bool scn_Load(int32_t slot, std::string_view name);
 
 // The scene in slot, or null when it is empty or out of range.
 SceneData* scn_Slot(int32_t slot);
+
+// The archive names of slot's lightmaps: "map.SLOT/oOOfFFF.png" for the face at position face of
+// the object at position object (0-based), and its corner file "map.SLOT/lmap.log".
+std::string scn_LightmapName(int32_t slot, size_t object, size_t face);
+std::string scn_CornerFileName(int32_t slot);

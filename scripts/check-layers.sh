@@ -26,7 +26,7 @@ allowed() {  # file include
   case $file in
     tools/*) [[ $include == tools/* || $include == platform/* ]]; return ;;
   esac
-  [[ $include == tools/* ]] && { [[ $file == app/* ]]; return; }
+  [[ $include == tools/* ]] && return 1  # the generators are programs of their own
   local from to
   from=$(rank "$file")
   to=$(rank "$include")

@@ -16,3 +16,4 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARNU_FUZZ=ON -DTARNU_T
 ninja -C build-fuzz
 scripts/build.sh build-asan -DTARNU_SANITIZE=ON -DTARNU_TESTS=ON -DTARNU_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 scripts/run-tests.sh build-asan
+scripts/replay-seeds.sh build-asan

@@ -15,6 +15,7 @@
 
 #include "app/check.h"
 #include "app/pack.h"
+#include "app/scene_command.h"
 #include "core/factory.h"
 #include "core/params.h"
 #include "core/script.h"
@@ -25,7 +26,6 @@
 #include "tests/mesh_fixture.h"
 #include "tests/png_writer.h"
 #include "tests/support.h"
-#include "tools/scene/scene_tool.h"
 
 namespace {
 
@@ -291,11 +291,11 @@ class ParameterTable : public testing::Test {
     art.Write("data/p.pal", MakePalette());
     art.Write("data/pic.png", Picture());
     art.Write("set.scene", "scene s.bsp 0\nobject floor\n  slab 0 0 0  0 0 1  1 0 0\neye 0 0 5 0\ntarget 0 0 0 0\n");
-    ASSERT_EQ(scene_Tool(art.File("set.scene"), art.File("data")), 0);
+    ASSERT_NO_THROW(cmd_Scene(art.File("set.scene"), art.File("data")));
     MeshFile mesh{{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{0, 1, 2}}, {{0, 0}, {1, 0}, {0, 1}}};
     art.Write("data/m.msh", mesh.Bytes());
     art.Write("data/a.ani", Animation());
-    ASSERT_EQ(pack_Create(art.File("data"), dir_.File("tarnu.dat")), 0);
+    ASSERT_NO_THROW(pack_Create(art.File("data"), dir_.File("tarnu.dat")));
     dat_InitFileSystem(dir_.File("tarnu.dat").c_str(), true);
   }
 

@@ -1,4 +1,4 @@
-// The show's form sources as the content tools read them: the title's shards land exactly on the
+// The show's form sources as the content commands read them: the title's shards land exactly on the
 // font pixels the logo is drawn from, the curtains close the stage and then clear it, the tent's
 // faces all look outwards (the side the renderer draws), and the camera rides down the shaft
 // without touching any of its faces.
@@ -7,58 +7,52 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/mesh_model.h"
+#include "app/mesh_obj.h"
+#include "app/scene_description.h"
+#include "app/scene_model.h"
+#include "app/vecanim.h"
 #include "platform/font.h"
+#include "plugins/image/animation.h"
 #include "tools/forms/forms.h"
-#include "tools/mesh/model.h"
-#include "tools/mesh/obj.h"
-#include "tools/scene/description.h"
-#include "tools/scene/model.h"
-#include "tools/vecanim/vecanim.h"
 
 namespace {
 
-// An animation file read back: per point its position at every keyframe, per polygon its corners.
-struct Animation {
+// An animation file as the Blender reads it (ani_Read): per point its position at every keyframe,
+// per polygon its corners.
+struct Shapes {
   int keyframes = 0;
   std::vector<std::vector<std::pair<int, int>>> points;  // [point - 1][keyframe - 1]
   std::vector<std::vector<int>> polygons;                // point numbers from 1
 };
 
-Animation Decode(const std::string& bytes) {
-  size_t at = 0;
-  auto next = [&] {
-    auto value = int16_t(uint8_t(bytes.at(at)) | uint8_t(bytes.at(at + 1)) << 8);
-    at += 2;
-    return int(value);
-  };
-  Animation animation;
-  int frames = next(), points = next(), polygons = next();
-  animation.keyframes = frames - 1;
-  for (int p = 1; p < points; p++) {
-    std::vector<int> xs, ys;
-    for (int f = 0; f < frames; f++) xs.push_back(next());
-    for (int f = 0; f < frames; f++) ys.push_back(next());
-    std::vector<std::pair<int, int>> track;
-    for (int f = 1; f < frames; f++) track.emplace_back(xs[size_t(f)], ys[size_t(f)]);
-    animation.points.push_back(track);
-  }
-  for (int p = 1; p < polygons; p++) {
-    std::vector<int> corners(static_cast<size_t>(next()));
-    for (int& corner : corners) corner = next();
-    animation.polygons.push_back(corners);
-  }
-  return animation;
-}
-
-Animation Build(const std::string& description) {
+Shapes Build(const std::string& description) {
   va_Result result = va_Build(description);
   EXPECT_EQ(result.error, "") << "line " << result.line;
-  return result.error.empty() ? Decode(result.bytes) : Animation{};
+  if (!result.error.empty()) return {};
+  Animation read;
+  std::FILE* file = fmemopen(result.bytes.data(), result.bytes.size(), "rb");
+  std::optional<std::string> broken = ani_Read(file, 1, 1, read);
+  std::fclose(file);
+  EXPECT_FALSE(broken) << "the animation " << *broken;
+  if (broken) return {};
+  Shapes shapes;
+  shapes.keyframes = read.frames - 1;
+  for (size_t p = 1; p < size_t(read.points); p++) {
+    std::vector<std::pair<int, int>>& track = shapes.points.emplace_back();
+    for (size_t k = 1; k < size_t(read.frames); k++)
+      track.emplace_back(read.x[k * size_t(read.points) + p], read.y[k * size_t(read.points) + p]);
+  }
+  for (size_t i = 0, first = 0; i < read.polygonEnds.size(); first = read.polygonEnds[i++])
+    shapes.polygons.emplace_back(read.corners.begin() + long(first), read.corners.begin() + long(read.polygonEnds[i]));
+  return shapes;
 }
 
 // The top left corners of the logo's font pixels: "TARNU", 10 pixels a font pixel, centred across
@@ -76,7 +70,7 @@ std::set<std::pair<int, int>> LogoPixels() {
 }
 
 TEST(FormsTitle, ShardsLandOnTheLogosFontPixels) {
-  Animation title = Build(forms_Title());
+  Shapes title = Build(forms_Title());
   ASSERT_GT(title.keyframes, 1);
   std::set<std::pair<int, int>> landed;
   size_t moved = 0;
@@ -103,7 +97,7 @@ TEST(FormsTitle, ShardsLandOnTheLogosFontPixels) {
 }
 
 // The x range a drape covers on row y at keyframe k (the polygon's crossings of the row).
-std::pair<double, double> Span(const Animation& a, const std::vector<int>& polygon, size_t k, double y) {
+std::pair<double, double> Span(const Shapes& a, const std::vector<int>& polygon, size_t k, double y) {
   double lo = 1e9, hi = -1e9;
   for (size_t i = 0; i < polygon.size(); i++) {
     auto [xa, ya] = a.points[size_t(polygon[i] - 1)][k];
@@ -116,7 +110,7 @@ std::pair<double, double> Span(const Animation& a, const std::vector<int>& polyg
 }
 
 TEST(FormsCurtains, CloseTheStageThenClearIt) {
-  Animation curtains = Build(forms_Curtains());
+  Shapes curtains = Build(forms_Curtains());
   std::vector<std::vector<int>> drapes;
   for (const auto& polygon : curtains.polygons)
     if (polygon.size() > 2) drapes.push_back(polygon);
@@ -140,11 +134,11 @@ TEST(FormsTent, EveryFaceLooksOutwards) {
   std::string error;
   ASSERT_TRUE(obj_Read(forms_Tent(), "tent.obj", file, error)) << error;
   ASSERT_TRUE(obj_ToModel({file}, model, error)) << error;
-  ASSERT_EQ(model_Check(model), "");
+  ASSERT_EQ(msh_Check(model), "");
   ASSERT_FALSE(model.faces.empty());
-  const std::vector<ModelPoint>& p = model.frames[0];
+  const std::vector<MeshVector>& p = model.frames[0];
   for (const auto& face : model.faces) {
-    ModelPoint a = p[face[0]], b = p[face[1]], c = p[face[2]];
+    MeshVector a = p[size_t(face[0])], b = p[size_t(face[1])], c = p[size_t(face[2])];
     double e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
     double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
     // Away from the tent's axis (the y axis) and, on the roof, upwards.

@@ -1,7 +1,7 @@
-// The mesh tool: OBJ files round-trip through the mesh format into the engine's loader (a cube,
-// a two-frame morph), the tool's normals agree with the loader's bit for bit, key frames with
+// `tarnu mesh`: OBJ files round-trip through the mesh format into the engine's loader (a cube, a
+// two-frame morph), the normals the command warns by are the loader's bit for bit, key frames with
 // different faces and malformed OBJ lines are refused with file and line, the procedural meshes
-// face outwards, and `tarnu mesh` on the command line.
+// face outwards, and the command line with the lines it refuses with.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/mesh_model.h"
+#include "app/mesh_obj.h"
+#include "app/mesh_shapes.h"
 #include "render3d/mesh.h"
 #include "tests/mesh_fixture.h"
 #include "tests/support.h"
-#include "tools/mesh/model.h"
-#include "tools/mesh/obj.h"
-#include "tools/mesh/shapes.h"
 
 namespace {
 
@@ -68,13 +68,14 @@ MeshModel ToModel(const std::vector<ObjFile>& files) {
 
 // The model through the file format and the engine's loader.
 std::unique_ptr<Mesh> Load(const MeshModel& model) {
-  EXPECT_EQ(model_Check(model), "");
-  return ReadMesh(model_Encode(model));
+  EXPECT_EQ(msh_Check(model), "");
+  return ReadMesh(msh_Encode(model));
 }
 
 void ExpectNormalsAsTheLoader(const MeshModel& model, const Mesh& mesh) {
   for (size_t f = 0; f < model.frames.size(); f++) {
-    std::vector<ModelPoint> tool = model_Normals(model, f);
+    std::vector<MeshVector> tool(model.frames[f].size());
+    mesh_VertexNormals(model.frames[f], model.faces, tool);
     for (size_t v = 0; v < tool.size(); v++) {
       const MeshVector& loaded = mesh.normals[f * tool.size() + v];
       ASSERT_TRUE(tool[v].x == loaded.x && tool[v].y == loaded.y && tool[v].z == loaded.z)
@@ -170,7 +171,7 @@ TEST(MeshTool, ObjStatementsItReads) {
       "f -1//1 -2//1 -3//-1\nf 1/1 2/2 3/1\n",
       "shapes.obj");
   ASSERT_EQ(file.positions.size(), 5u);
-  EXPECT_EQ(file.positions[4], (ModelPoint{2, 10, -0.5f}));
+  EXPECT_EQ(file.positions[4], (MeshVector{2, 10, -0.5f}));
   EXPECT_EQ(file.texCoords[0], (std::array<float, 2>{0.25f, 0}));
   ASSERT_EQ(file.triangles.size(), 5u);
   auto corners = [&](size_t k) {
@@ -241,10 +242,10 @@ TEST(MeshTool, ProceduralMeshes) {
     EXPECT_EQ(mesh->vertexCount, e.vertices) << e.name;
     EXPECT_EQ(mesh->faceCount, e.faces) << e.name;
     for (size_t f = 0; f < model.frames.size(); f++) {
-      const std::vector<ModelPoint>& p = model.frames[f];
+      const std::vector<MeshVector>& p = model.frames[f];
       double volume = 0;
       for (const auto& face : model.faces) {
-        const ModelPoint &a = p[face[0]], &b = p[face[1]], &c = p[face[2]];
+        const MeshVector &a = p[size_t(face[0])], &b = p[size_t(face[1])], &c = p[size_t(face[2])];
         volume += (a.x * (double(b.y) * c.z - double(b.z) * c.y) - a.y * (double(b.x) * c.z - double(b.z) * c.x) +
                    a.z * (double(b.x) * c.y - double(b.y) * c.x)) / 6;
       }
@@ -258,7 +259,8 @@ TEST(MeshTool, ProceduralMeshes) {
   shape_Make("sphere", sphere);
   double volume = 0;
   for (const auto& face : sphere.faces) {
-    const ModelPoint &a = sphere.frames[0][face[0]], &b = sphere.frames[0][face[1]], &c = sphere.frames[0][face[2]];
+    const std::vector<MeshVector>& p = sphere.frames[0];
+    const MeshVector &a = p[size_t(face[0])], &b = p[size_t(face[1])], &c = p[size_t(face[2])];
     volume += (a.x * (double(b.y) * c.z - double(b.z) * c.y) - a.y * (double(b.x) * c.z - double(b.z) * c.x) +
                a.z * (double(b.x) * c.y - double(b.y) * c.x)) / 6;
   }
@@ -297,7 +299,7 @@ TEST(MeshToolCommand, HelpConvertAndMake) {
   EXPECT_EQ(made.output, "knot.msh: 1 key frame, 1134 vertices, 2000 faces\n");
   MeshModel knot;
   shape_Make("knot", knot);
-  EXPECT_EQ(Slurp(dir.path() / "knot.msh"), model_Encode(knot));
+  EXPECT_EQ(Slurp(dir.path() / "knot.msh"), msh_Encode(knot));
 }
 
 TEST(MeshToolCommand, Refusals) {
@@ -306,9 +308,7 @@ TEST(MeshToolCommand, Refusals) {
   dir.Write("bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n");
   dir.Write("c.obj", std::string(kCube) + "f 1 2 3\n");
   dir.Write("keep.msh", "old");
-  struct {
-    std::string arguments, output;
-  } cases[] = {
+  const std::vector<CommandRefusal> refusals = {
       {"mesh missing.obj keep.msh", "tarnu: can't open 'missing.obj'\n"},
       {"mesh bad.obj keep.msh", "tarnu: bad.obj:3: vertex 3 is not defined before this line (2 so far)\n"},
       {"mesh a.obj keep.msh --frames c.obj", "tarnu: c.obj: 13 triangles where a.obj has 12: key frames must have the same faces\n"},
@@ -316,13 +316,10 @@ TEST(MeshToolCommand, Refusals) {
       {"mesh a.obj", "tarnu: give the OBJ file and the mesh file to write: tarnu mesh IN.obj OUT.msh\n"},
       {"mesh a.obj keep.msh b.msh", "tarnu: give the OBJ file and the mesh file to write: tarnu mesh IN.obj OUT.msh\n"},
       {"mesh --make cube a.obj keep.msh", "tarnu: --make writes one file: tarnu mesh --make NAME OUT.msh\n"},
+      {"mesh --make cube --frames a.obj keep.msh", "tarnu: --frames takes OBJ files, not a procedural mesh\n"},
       {"mesh a.obj nowhere/out.msh", "tarnu: can't write 'nowhere/out.msh'\n"},
   };
-  for (const auto& c : cases) {
-    RunResult result = RunTarnu(c.arguments, dir.path());
-    EXPECT_EQ(result.status, 1) << c.arguments;
-    EXPECT_EQ(result.output, c.output) << c.arguments;
-  }
+  EXPECT_EQ(UnmetRefusals(dir.path(), refusals), "");
   EXPECT_EQ(Slurp(dir.path() / "keep.msh"), "old");
 }
 

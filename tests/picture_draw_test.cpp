@@ -259,6 +259,12 @@ TEST_F(MetaGramTest, ARunTimeErrorInALaterFrameEndsThatFrame) {
   } catch (const FatalError& error) {
     EXPECT_STREQ(error.what(), "stack s is empty");
     EXPECT_EQ(error.status(), 1);
+    // It also tells the statement that was running, by its line and column in the script file:
+    // the "if" whose unbraced part failed.
+    auto* located = dynamic_cast<const mg_ScriptError*>(&error);
+    ASSERT_NE(located, nullptr);
+    EXPECT_EQ(located->where().line, 6);
+    EXPECT_EQ(located->where().column, 21);
   }
 }
 

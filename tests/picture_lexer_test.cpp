@@ -10,20 +10,21 @@ namespace {
 
 // The tokens up to the end of the text: kinds as written, numbers by value, names in brackets.
 std::string Tokens(std::string_view text) {
-  mg_SetText(text);
+  mg_Lexer lexer(text);
   std::string out;
   for (int i = 0; i < 64; i++) {
-    mg_NextToken();
-    if (mg_Token.kind == TokenKind::End) break;
+    lexer.Next();
+    const Token& token = lexer.token();
+    if (token.kind == TokenKind::End) break;
     if (!out.empty()) out += " ";
-    if (mg_Token.kind == TokenKind::Number) {
+    if (token.kind == TokenKind::Number) {
       char number[32];
-      std::snprintf(number, sizeof number, "%.9g", double(mg_Token.value));
+      std::snprintf(number, sizeof number, "%.9g", double(token.value));
       out += number;
-    } else if (mg_Token.kind == TokenKind::Identifier) {
-      out += "<" + mg_Token.name + ">";
+    } else if (token.kind == TokenKind::Identifier) {
+      out += "<" + token.name + ">";
     } else {
-      out += mg_TokenText[size_t(mg_Token.kind)];
+      out += mg_TokenText[size_t(token.kind)];
     }
   }
   return out;
@@ -79,20 +80,54 @@ TEST(PictureLexer, TokenCodesKeepTheirOrder) {
 
 TEST(PictureLexer, KeepsTheFirst255CharactersOfAName) {
   std::string name(300, 'q');
-  mg_SetText(name + " 5");
-  mg_NextToken();
-  EXPECT_EQ(mg_Token.name, std::string(255, 'q'));
-  mg_NextToken();
-  EXPECT_EQ(mg_Token.kind, TokenKind::Number);
-  EXPECT_EQ(mg_Token.value, 5.f);
+  std::string text = name + " 5";
+  mg_Lexer lexer(text);
+  lexer.Next();
+  EXPECT_EQ(lexer.token().name, std::string(255, 'q'));
+  lexer.Next();
+  EXPECT_EQ(lexer.token().kind, TokenKind::Number);
+  EXPECT_EQ(lexer.token().value, 5.f);
+}
+
+// Each token with the place it begins at: "kind@line:column".
+std::string Places(std::string_view text, mg_Position start) {
+  mg_Lexer lexer(text, start);
+  std::string out;
+  for (int i = 0; i < 64; i++) {
+    lexer.Next();
+    const Token& token = lexer.token();
+    std::string kind = token.kind == TokenKind::Identifier ? token.name : std::string(mg_TokenText[size_t(token.kind)]);
+    out += (out.empty() ? "" : " ") + kind + "@" + std::to_string(token.where.line) + ":" +
+           std::to_string(token.where.column);
+    if (token.kind == TokenKind::End) break;
+  }
+  return out;
+}
+
+struct PlaceCase {
+  std::string text;
+  mg_Position start;
+  std::string places;
+};
+
+const PlaceCase kPlaceCases[] = {
+    {"{\n  a = 1;\n\tb\r\n}", {10, 1}, "{@10:1 a@11:3 =@11:5 number@11:7 ;@11:8 b@12:2 }@13:1 end of text@13:2"},
+    {"x <= yy", {4, 6}, "x@4:6 <=@4:8 yy@4:11 end of text@4:13"},  // the body began mid-line
+    {"12.5.7 sin\n\n  pi", {1, 1}, "number@1:1 sin@1:8 number@3:3 end of text@3:5"},
+    {"a<b", {2, 1}, "a@2:1 <@2:2 b@2:3 end of text@2:4"},
+    {"\n\n", {7, 1}, "end of text@9:1"},
+};
+
+TEST(PictureLexer, TellsWhereEachTokenBegins) {
+  for (const PlaceCase& c : kPlaceCases) EXPECT_EQ(Places(c.text, c.start), c.places) << c.text;
 }
 
 TEST(PictureLexer, RepeatsTheEndOnceTheTextIsExhausted) {
-  mg_SetText("a");
-  mg_NextToken();
+  mg_Lexer lexer("a");
+  lexer.Next();
   for (int i = 0; i < 3; i++) {
-    mg_NextToken();
-    EXPECT_EQ(mg_Token.kind, TokenKind::End);
+    lexer.Next();
+    EXPECT_EQ(lexer.token().kind, TokenKind::End);
   }
 }
 

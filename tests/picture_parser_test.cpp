@@ -274,4 +274,71 @@ TEST(PictureScriptFile, CompilesAndRunsTheNamedScript) {
   EXPECT_EQ(program.out, mg_Find(program.variables.get(), "out"));
 }
 
+TEST(PictureScriptFile, TellsWhereTheBodyBegins) {
+  struct Case {
+    std::string file;
+    mg_Position start;
+  };
+  const Case cases[] = {
+      {"star\n{ }\n};\n", {2, 1}},
+      {"intro.plg\nx = screen();\n}\nstar -- a star\n{ }\n};\n", {5, 1}},
+      {"star\r\n{ }\r\n};\r\n", {2, 1}},
+      {"star" + std::string(296, 'x') + "\n{ }\n};\n", {1, 256}},  // the header's first 255-byte piece
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string body;
+    mg_Position start;
+    ASSERT_TRUE(mg_ReadBody("star", dir.Write("tarnu.plg", c.file).c_str(), body, &start)) << c.file;
+    EXPECT_EQ(start.line, c.start.line) << c.file;
+    EXPECT_EQ(start.column, c.start.column) << c.file;
+  }
+}
+
+// ---- Where an error was found ---------------------------------------------------------------------
+
+// Four lines of a section before the script's header, so that the body begins on line 6.
+constexpr const char* kBefore = "intro.plg\nx = screen();\nout = x;\n}\nstar\n";
+
+struct PlaceCase {
+  const char* body;  // from line 6 of the file on
+  const char* message;
+  int32_t line, column;
+};
+
+const PlaceCase kErrorPlaces[] = {
+    // Syntax errors: the token the parser stopped at.
+    {"{\n  float a;\n  a = 1\n  a = 2;\n}\n", "expecting: ';'", 9, 3},
+    {"{\n  float a;\n  a = a + bb;\n}\n", "undeclared variable bb", 8, 11},
+    {"{\n  float a,\n    e;\n}\n", "invalid declaration", 8, 5},
+    {"{ float a = 1; }\n", "expecting ',' or ';'", 6, 11},
+    {"{\n  float s[0.5];\n}\n", "stack size of s is too small", 7, 11},
+    {"{\n  float x;\n  x = (1 + 2;\n}\n", "expecting: ')'", 8, 13},
+    {"{\n  float x;\n  x = 1 + ;\n}\n", "strange syntax", 8, 11},
+    {"{\n  {\n  float x;\n", "strange syntax", 10, 1},  // the end of the text, after "};"
+    // Run-time errors of the first run: the innermost statement that was running.
+    {"{\n  vertex v;\n  if (1) {\n    v = v + 1;\n  }\n}\n", "variable = vertex -> vertex", 9, 5},
+    {"{\n  float x;\n  vertex v;\n  while (v) x = 1;\n}\n", "v is not float", 9, 3},
+    {"{\n  float s[1];\n  s = 1; s = 2;\n}\n", "stack s is full", 8, 10},
+    {"{\n  float s[1], x;\n  if (1) x = s;\n}\n", "stack s is empty", 8, 3},  // an unbraced part: its "if"
+    {"  [[0,0],[1,1]] + 5;\n", "expression with strange type", 6, 3},  // a body of one statement
+};
+
+TEST(PictureErrors, TellWhereInTheScriptFileTheyWereFound) {
+  for (const PlaceCase& c : kErrorPlaces) {
+    TempDir dir;
+    std::string path = dir.Write("tarnu.plg", std::string(kBefore) + c.body + "};\n");
+    Program program;
+    try {
+      mg_Compile(program, "star", path.c_str());
+      ADD_FAILURE() << "no error: " << c.body;
+    } catch (const mg_ScriptError& error) {
+      EXPECT_EQ(error.message(), c.message) << c.body;
+      EXPECT_EQ(error.where().line, c.line) << c.body;
+      EXPECT_EQ(error.where().column, c.column) << c.body;
+      EXPECT_EQ(error.status(), 1);
+    }
+  }
+}
+
 }  // namespace

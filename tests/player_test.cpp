@@ -149,29 +149,29 @@ TEST(Seek, StateAtAMomentIsWhereAStraightRunIs) {
   };
   std::vector<Seen> straight;
   {
-    ent_SceneTable scenes;
+    run_SceneTable scenes;
     SilentRoot root;
-    for (const ent_Section& section : ent_Sections) scenes.roots[static_cast<unsigned char>(section.key)] = &root;
+    for (const run_Section& section : run_Sections) scenes.Put(section.key, {nullptr, &root});
     tim_UseVirtualClock();
-    tim_Base = 0;
-    tim_Speed = 1;
+    tim_StartScene(0);
     mzx_SetBackend(nullptr);
     mzx_LoadMP3("none");
-    Timeline timeline;
     size_t next = 0;
     int64_t frame = 0;
-    ent_Hooks hooks;
+    const Timeline* timeline = nullptr;
+    run_Hooks hooks;
     hooks.frameShown = [&] {
       double now = double(frame) * kStep;
       if (next < std::size(checkpoints) && now == checkpoints[next]) {
-        straight.push_back({timeline.current, tim_Base, tim_Speed, mzx_GetPosition()});
+        straight.push_back({timeline->current, tim_Base, tim_Speed, mzx_GetPosition()});
         next++;
       }
       tim_SetVirtual(double(++frame) * kStep);
     };
-    int64_t frames = 0;
+    run_Show show(scenes, hooks);
+    timeline = &show.timeline();
     testing::internal::CaptureStdout();
-    ent_FrameLoop(scenes, timeline, frames, hooks);
+    show.Loop();
     testing::internal::GetCapturedStdout();
   }
   ASSERT_EQ(straight.size(), std::size(checkpoints));
@@ -189,7 +189,7 @@ TEST(Seek, StateAtAMomentIsWhereAStraightRunIs) {
 
 TEST(Seek, ScenesStartInRunningOrderAndTheShowHasAnEnd) {
   double previous = -1;
-  for (const ent_Section& section : ent_Sections) {
+  for (const run_Section& section : run_Sections) {
     tml_State start = ply_SceneStart(section.key);
     EXPECT_EQ(start.timeline.current, section.key);
     EXPECT_FALSE(start.ended);
@@ -209,7 +209,7 @@ TEST(Seek, ScenesAreNamedByKeyOrSection) {
     char key;
   } cases[] = {{"5", '5'}, {"panaca", '5'}, {"panaca.plg", '5'}, {"T", 'T'}, {"outtro", 'T'},
                {"0", '0'},  {"kino", '0'},    {"x", 0},            {"", 0},   {"panaca.pl", 0}};
-  for (const auto& c : cases) EXPECT_EQ(ply_SceneKey(c.text), c.key) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(run_SceneKey(c.text), c.key) << c.text;
 }
 
 // ---- The overlay ----

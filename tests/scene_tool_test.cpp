@@ -1,20 +1,21 @@
-// The scene tool: described rooms pack, load and render in the engine; the light model's ambient
+// `tarnu scene`: described rooms pack, load and render in the engine; the light model's ambient
 // floor, distance falloff, Lambert's cosine and shadows; turned objects face the same way in the
 // baking and in the engine; stale pictures go; bad descriptions stop with their line; the command
-// line.
+// line and the lines it refuses with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "app/command.h"
+#include "app/pack.h"
+#include "app/scene_command.h"
 #include "platform/archive.h"
 #include "platform/bitmap.h"
 #include "platform/picture.h"
 #include "render3d/scene_file.h"
 #include "render3d/scene_render.h"
 #include "tests/support.h"
-#include "app/pack.h"
-#include "tools/scene/scene_tool.h"
 
 namespace {
 
@@ -22,13 +23,17 @@ constexpr uint8_t kBackground = 7;
 
 class SceneToolTest : public testing::Test {
  protected:
-  // Runs the tool on the description and packs what it wrote; false when either fails.
-  bool Build(const std::string& description) {
+  // Runs the command on the description and packs what it wrote; a failure when either refuses.
+  testing::AssertionResult Build(const std::string& description) {
     dir_.Write("set.scene", description);
-    if (scene_Tool(dir_.File("set.scene"), dir_.File("out")) != 0) return false;
-    if (pack_Create(dir_.File("out"), dir_.File("tarnu.dat")) != 0) return false;
+    try {
+      cmd_Scene(dir_.File("set.scene"), dir_.File("out"));
+      pack_Create(dir_.File("out"), dir_.File("tarnu.dat"));
+    } catch (const cmd_Failure& failure) {
+      return testing::AssertionFailure() << failure.what();
+    }
     dat_InitFileSystem(dir_.File("tarnu.dat").c_str(), true);
-    return true;
+    return testing::AssertionSuccess();
   }
   // The level of the lightmap picture's texel (column, row), or -1 without a picture.
   static int Texel(const std::string& name, int column, int row) {
@@ -162,9 +167,12 @@ TEST_F(SceneToolTest, BadDescriptionsStopWithTheirLine) {
   };
   for (const auto& c : cases) {
     dir_.Write("set.scene", c.text);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(scene_Tool(dir_.File("set.scene"), dir_.File("out")), 1) << c.text;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tarnu: " + dir_.File(c.message) + "\n");
+    try {
+      cmd_Scene(dir_.File("set.scene"), dir_.File("out"));
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const cmd_Failure& failure) {
+      EXPECT_EQ(failure.what(), dir_.File(c.message)) << c.text;
+    }
   }
 }
 
@@ -180,7 +188,27 @@ TEST(SceneToolCommand, BuildsFromTheCommandLineAndHasHelp) {
   RunResult help = RunTarnu("scene --help", dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"DESC", "OUT_DIR", "docs/scene-format.md"}) EXPECT_NE(help.output.find(text), std::string::npos) << text;
-  EXPECT_NE(RunTarnu("scene missing.scene out", dir.path()).status, 0);
+}
+
+// What the command cannot read, build or write: one line on standard error and status 1.
+TEST(SceneToolCommand, Refusals) {
+  TempDir dir;
+  const std::string set = "object floor\n  slab 0 0 0  0 0 1  1 0 0\neye 0 0 5 0\ntarget 0 0 0 0\n";
+  dir.Write("ok.scene", set);
+  dir.Write("bad.scene", "object a\nbox 0 0 0 1 1\n");
+  dir.Write("folder.scene", "scene a/b.bsp 0\n" + set);
+  dir.Write("hidden.scene", "scene .b.bsp 0\n" + set);
+  dir.Write("afile", "a file, not a folder");
+  dir.Write("blocked/scene.bsp/x", "a folder where the scene file goes");
+  const std::vector<CommandRefusal> refusals = {
+      {"scene missing.scene out", "tarnu: can't read 'missing.scene'\n"},
+      {"scene bad.scene out", "tarnu: bad.scene:2: missing corner\n"},
+      {"scene folder.scene out", "tarnu: 'a/b.bsp' is not a plain file name\n"},
+      {"scene hidden.scene out", "tarnu: '.b.bsp' is not a plain file name\n"},
+      {"scene ok.scene afile", "tarnu: can't prepare 'afile/map.0'\n"},
+      {"scene ok.scene blocked", "tarnu: can't write into 'blocked'\n"},
+  };
+  EXPECT_EQ(UnmetRefusals(dir.path(), refusals), "");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/show.h"
+#include "app/runner.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/fatal.h"
@@ -55,15 +55,14 @@ Outcome RunShow(const std::filesystem::path& dir) {
   FrameRecorder console;
   scr_SetBackend(&console);
   tim_UseVirtualClock();
-  tim_Base = 0;
-  tim_Speed = 1;
+  tim_StartScene(0);
   int64_t shown = 0;
-  ent_Hooks hooks;
+  run_Hooks hooks;
   hooks.frameShown = [&] { tim_SetVirtual(double(++shown) * 1000.0); };
   Outcome outcome;
   testing::internal::CaptureStdout();
   try {
-    outcome.ran = ent_Show(hooks) == 0;
+    outcome.ran = run_PlayShow(hooks) == 0;
   } catch (const FatalError& error) {
     outcome.line = error.what();
     outcome.status = error.status();

@@ -81,6 +81,17 @@ RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& di
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+std::string UnmetRefusals(const std::filesystem::path& dir, const std::vector<CommandRefusal>& refusals) {
+  std::string unmet;
+  for (const CommandRefusal& refusal : refusals) {
+    RunResult result = RunTarnu(refusal.arguments, dir);
+    if (result.status != 1 || result.output != refusal.output)
+      unmet += "tarnu " + refusal.arguments + ": status " + std::to_string(result.status) + ", printed '" +
+               result.output + "' instead of '" + refusal.output + "'\n";
+  }
+  return unmet;
+}
+
 RunResult RunInChildImpl(void (*trampoline)(void*), void* context) {
   int fds[2];
   if (pipe(fds) != 0) return {-1, "pipe failed"};

@@ -35,6 +35,16 @@ struct RunResult {
 RunResult RunTarnu(const std::string& arguments, const std::filesystem::path& dir,
                    const std::string& environment = "");
 
+// A command that refuses to go on: tarnu run with arguments prints output (one "tarnu: ..." line
+// on standard error) and ends with status 1.
+struct CommandRefusal {
+  std::string arguments, output;
+};
+
+// Runs every refusal in dir: "" when each prints its output and ends with status 1, else one line
+// for every refusal that does not.
+std::string UnmetRefusals(const std::filesystem::path& dir, const std::vector<CommandRefusal>& refusals);
+
 // Runs a statement in a child process that ends with a fatal error, reported as the program reports
 // it; returns its status and standard output.
 template <class Body>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/show.h"
+#include "app/runner.h"
 #include "platform/bitmap.h"
 #include "platform/clock.h"
 #include "core/plugin.h"
@@ -196,25 +196,25 @@ TEST_F(TimelineTest, EscapeEndsTheLoopAfterThatFrame) {
   KeyDisplay display;
   display.escapeAt = 3;
   scr_SetBackend(&display);
-  ent_SceneTable scenes;
+  run_SceneTable scenes;
   CountingRoot root;
-  scenes.roots['1'] = &root;
-  int64_t frames = 0;
-  ent_FrameLoop(scenes, timeline_, frames, {});
+  scenes.Put('1', {nullptr, &root});
+  run_Show show(scenes);
+  show.Loop();
   scr_SetBackend(nullptr);
   EXPECT_EQ(root.shown, 3);
-  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(show.frames(), 3);
 }
 
 TEST_F(TimelineTest, FrameLoopRunsTheWholeRunningOrder) {
-  ent_SceneTable scenes;
+  run_SceneTable scenes;
   std::vector<std::unique_ptr<CountingRoot>> roots;
-  for (const ent_Section& section : ent_Sections) {
+  for (const run_Section& section : run_Sections) {
     roots.push_back(std::make_unique<CountingRoot>());
-    scenes.roots[static_cast<unsigned char>(section.key)] = roots.back().get();
+    scenes.Put(section.key, {nullptr, roots.back().get()});
   }
   std::string order;
-  ent_Hooks hooks;
+  run_Hooks hooks;
   int64_t shown = 0;
   hooks.frameShown = [&] { tim_SetVirtual(double(++shown) * 100); };
   hooks.event = [&](int64_t, int32_t, const tml_Event& event) {
@@ -222,10 +222,10 @@ TEST_F(TimelineTest, FrameLoopRunsTheWholeRunningOrder) {
   };
   // The music follows the clock as the real player would.
   mzx_SetBackend(nullptr);
-  int64_t frames = 0;
-  ent_FrameLoop(scenes, timeline_, frames, hooks);
+  run_Show show(scenes, hooks);
+  show.Loop();
   EXPECT_EQ(order, "234567890T");
-  EXPECT_EQ(frames, shown);
+  EXPECT_EQ(show.frames(), shown);
   for (const auto& root : roots) EXPECT_GT(root->shown, 0);
 }
 

@@ -53,6 +53,21 @@ TEST(ArchiveTools, LinksArePackedUnderTheirOwnNames) {
   EXPECT_EQ(Slurp(work.path() / "a.dat"), MakeArchive({{"alias.png", "R"}, {"pic.png", "T"}, {"real.png", "R"}}));
 }
 
+// A source that is no folder, or a target it cannot write into: one line on standard error and
+// status 1.
+TEST(ArchiveTools, Refusals) {
+  TempDir work;
+  work.Write("src/a.png", "A");
+  work.Write("afile", "a file, not a folder");
+  ASSERT_EQ(RunTarnu("pack src a.dat", work.path()).status, 0);
+  const std::vector<CommandRefusal> refusals = {
+      {"pack missing a.dat", "tarnu: 'missing' is not a folder\n"},
+      {"pack afile a.dat", "tarnu: 'afile' is not a folder\n"},
+      {"unpack a.dat afile", "tarnu: can't write 'afile/a.png'\n"},
+  };
+  EXPECT_EQ(UnmetRefusals(work.path(), refusals), "");
+}
+
 TEST(ArchiveTools, PackThatCannotWriteLeavesNothing) {
   TempDir work;
   work.Write("src/a.png", "A");

@@ -5,16 +5,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/vecanim.h"
 #include "platform/bitmap.h"
 #include "plugins/image/animation.h"
 #include "plugins/image/vector2d.h"
 #include "tests/png_writer.h"
 #include "tests/section_run.h"
-#include "tools/vecanim/vecanim.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ TEST(BlenderShot, AnimationsThatAreMissingOrBrokenStopTheBuild) {
   }
 }
 
-// The tool on the command line, its file drawn by a blender.
+// The command line, its file drawn by a blender.
 TEST(BlenderShot, VecanimCommandWritesWhatTheBlenderDraws) {
   TempDir show;
   show.Write("tri.txt", "keyframes 1\npolygon 0,0 5,5 0,5\n");
@@ -486,6 +487,21 @@ TEST(BlenderShot, VecanimCommandWritesWhatTheBlenderDraws) {
   RunResult refused = RunTarnu("vecanim bad.txt bad.ani", show.path());
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "tarnu: bad.txt:2: unknown statement 'square' (keyframes, point, polygon or line)\n");
+}
+
+// What the command cannot read, build or write: one line on standard error and status 1.
+TEST(BlenderShot, VecanimCommandRefusals) {
+  TempDir dir;
+  dir.Write("ok.txt", "keyframes 1\npolygon 0,0 5,5 0,5\n");
+  dir.Write("empty.txt", "# nothing\n");
+  std::filesystem::create_directory(dir.path() / "folder");
+  const std::vector<CommandRefusal> refusals = {
+      {"vecanim missing.txt x.ani", "tarnu: can't read 'missing.txt'\n"},
+      {"vecanim empty.txt x.ani", "tarnu: empty.txt: no 'keyframes K' statement\n"},
+      {"vecanim ok.txt nowhere/x.ani", "tarnu: can't write 'nowhere/x.ani'\n"},
+      {"vecanim folder x.ani", "tarnu: folder: no 'keyframes K' statement\n"},  // read as empty
+  };
+  EXPECT_EQ(UnmetRefusals(dir.path(), refusals), "");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ void Face(Vertex2 a, Vertex2 b, Vertex2 c, int32_t colour) { fill_FlatAdd(Corner
 void Line(Vertex2 a, Vertex2 b, int32_t colour) { fill_Line(Corner(a), Corner(b), colour); }
 void Ellipse(Vertex2 centre, int32_t rx, int32_t ry, int32_t colour) { fill_Ellipse(Corner(centre), rx, ry, colour); }
 
-constexpr mg_Painter kFillers = {Face, Line, Ellipse};
+// The fillers as a painter in the frame's colour.
+mg_Painter Fillers(int32_t colour) { return {Face, Line, Ellipse, colour}; }
 
 }  // namespace
 
@@ -46,10 +47,9 @@ Bitmap& mg_Run(Program& program, int32_t colour, Bitmap& bitmap) {
   rnd_SetTarget(bitmap.width, bitmap.height, 0, bitmap.pixels, nullptr, nullptr, nullptr);
   program.w->setFloat(float(bitmap.width));
   program.h->setFloat(float(bitmap.height));
-  program.root->execute();
+  mg_Execute(*program.root);
   PicturePtr picture = program.out->getPicture();
-  mg_Colour = colour;
   Runtime& runtime = *program.runtime;
-  if (picture) mg_Draw(picture.get(), Matrix3(), runtime.drawList, runtime.budget, kFillers);
+  if (picture) mg_Draw(picture.get(), Matrix3(), runtime.drawList, runtime.budget, Fillers(colour));
   return bitmap;
 }

@@ -6,8 +6,8 @@
 // "LIGHT" (lamps cast no shadow), through a bounding-volume hierarchy.
 #pragma once
 
-#include "tools/scene/description.h"
-#include "tools/scene/model.h"
+#include "app/scene_description.h"
+#include "app/scene_model.h"
 
 // Fills the levels of every lit patch of model.
 void bake_Lightmaps(const SceneDescription& description, SceneModel& model);

@@ -1,4 +1,4 @@
-#include "tools/mesh/shapes.h"
+#include "app/mesh_shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vec Unit(Vec a) { return (1 / std::sqrt(Dot(a, a))) * a; }
 
-ModelPoint Point(Vec a) { return {float(a.x), float(a.y), float(a.z)}; }
+MeshVector Point(Vec a) { return {float(a.x), float(a.y), float(a.z)}; }
 
 // A surface over u, v in 0-1.
 using Surface = std::function<Vec(double u, double v)>;
@@ -29,7 +29,7 @@ using Surface = std::function<Vec(double u, double v)>;
 // (their normal is along du x dv), or the other way when flipped. Triangles with two corners in
 // one place in the first frame (at the poles of a sphere) are left out.
 void AddGrid(MeshModel& model, int nu, int nv, bool flip, const std::vector<Surface>& frames) {
-  const auto base = uint32_t(model.texCoords.size());
+  const auto base = int32_t(model.texCoords.size());
   model.frames.resize(std::max(model.frames.size(), frames.size()));
   for (int j = 0; j <= nv; j++)
     for (int i = 0; i <= nu; i++) {
@@ -37,14 +37,15 @@ void AddGrid(MeshModel& model, int nu, int nv, bool flip, const std::vector<Surf
       model.texCoords.push_back({float(u), float(v)});
       for (size_t f = 0; f < frames.size(); f++) model.frames[f].push_back(Point(frames[f](u, v)));
     }
-  const std::vector<ModelPoint>& first = model.frames[0];
-  auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
-    if (first[a] == first[b] || first[b] == first[c] || first[a] == first[c]) return;
-    model.faces.push_back(flip ? std::array<uint32_t, 3>{a, c, b} : std::array<uint32_t, 3>{a, b, c});
+  const std::vector<MeshVector>& first = model.frames[0];
+  auto add = [&](int32_t a, int32_t b, int32_t c) {
+    const MeshVector &pa = first[size_t(a)], &pb = first[size_t(b)], &pc = first[size_t(c)];
+    if (pa == pb || pb == pc || pa == pc) return;
+    model.faces.push_back(flip ? MeshFace{a, c, b} : MeshFace{a, b, c});
   };
   for (int j = 0; j < nv; j++)
     for (int i = 0; i < nu; i++) {
-      uint32_t a = base + uint32_t(j * (nu + 1) + i), b = a + 1, d = a + uint32_t(nu + 1), c = d + 1;
+      int32_t a = base + j * (nu + 1) + i, b = a + 1, d = a + nu + 1, c = d + 1;
       add(a, b, c);
       add(a, c, d);
     }

@@ -1,4 +1,4 @@
-// Scene descriptions: the text the scene tool builds a lightmapped set from. One statement per
+// Scene descriptions: the text `tarnu scene` builds a lightmapped set from. One statement per
 // line, words separated by spaces or tabs, '#' starts a comment; shapes belong to the object
 // declared last and are given in its own frame, lights and camera keys in world coordinates:
 //   scene NAME SLOT | texel SIZE | ambient LEVEL
@@ -11,6 +11,9 @@
 #include <array>
 #include <string>
 #include <vector>
+
+#include "platform/archive.h"
+#include "render3d/scene_file.h"
 
 using Vec3d = std::array<double, 3>;
 
@@ -50,8 +53,8 @@ struct SceneDescription {
   std::vector<DescKey> eye, target;
 };
 
-inline constexpr size_t desc_MaxName = 12;          // object and texture names
-inline constexpr size_t desc_MaxFileName = 19;      // archive names
+inline constexpr size_t desc_MaxName = scn_NameBytes;          // object and texture names
+inline constexpr size_t desc_MaxFileName = dat_NameBytes - 1;  // archive names
 inline constexpr size_t desc_MaxObjects = 999;
 inline constexpr size_t desc_MaxFacesPerObject = 9999;
 

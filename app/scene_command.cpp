@@ -1,4 +1,4 @@
-#include "tools/scene/scene_tool.h"
+#include "app/scene_command.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,26 +6,16 @@
 #include <fstream>
 #include <regex>
 
-#include "tools/scene/bake.h"
-#include "tools/scene/description.h"
-#include "tools/scene/model.h"
-#include "tools/scene/writer.h"
+#include "app/command.h"
+#include "app/scene_bake.h"
+#include "app/scene_description.h"
+#include "app/scene_model.h"
+#include "app/scene_writer.h"
+#include "render3d/scene_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "tarnu: %s\n", message.c_str());
-  return 1;
-}
-
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 bool WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -52,7 +42,7 @@ bool WriteLightmaps(const SceneModel& model, const fs::path& outDir, size_t& pic
       if (!patch.lit) continue;
       std::string& png = encoded[faces[j].patch];
       if (png.empty() && !sfw_Png(patch, png)) return false;
-      if (!WriteBytes(outDir / sfw_LightmapName(model.slot, i, j), png)) return false;
+      if (!WriteBytes(outDir / scn_LightmapName(model.slot, i, j), png)) return false;
       pictures++;
     }
   }
@@ -61,14 +51,14 @@ bool WriteLightmaps(const SceneModel& model, const fs::path& outDir, size_t& pic
 
 }  // namespace
 
-int scene_Tool(const std::string& description, const std::string& outDir) {
+void cmd_Scene(const std::string& description, const std::string& outDir) {
   auto started = std::chrono::steady_clock::now();
   std::string text, error;
-  if (!ReadText(description, text)) return Refuse("can't read '" + description + "'");
+  if (!cmd_ReadFile(description, text)) throw cmd_Failure("can't read '" + description + "'");
   SceneDescription scene;
-  if (!desc_Parse(text, description, scene, error)) return Refuse(error);
+  if (!desc_Parse(text, description, scene, error)) throw cmd_Failure(error);
   if (scene.file.find('/') != std::string::npos || scene.file.front() == '.')
-    return Refuse("'" + scene.file + "' is not a plain file name");
+    throw cmd_Failure("'" + scene.file + "' is not a plain file name");
 
   SceneModel model = model_Build(scene);
   bake_Lightmaps(scene, model);
@@ -76,16 +66,16 @@ int scene_Tool(const std::string& description, const std::string& outDir) {
   fs::path maps = fs::path(outDir) / ("map." + std::to_string(scene.slot));
   std::error_code ignored;
   fs::create_directories(maps, ignored);
-  if (!fs::is_directory(maps) || !ClearLightmaps(maps)) return Refuse("can't prepare '" + maps.string() + "'");
+  if (!fs::is_directory(maps) || !ClearLightmaps(maps)) throw cmd_Failure("can't prepare '" + maps.string() + "'");
   size_t pictures = 0;
   if (!WriteBytes(fs::path(outDir) / scene.file, sfw_SceneFile(model)) ||
-      !WriteBytes(maps / "lmap.log", sfw_CornerFile(model)) || !WriteLightmaps(model, outDir, pictures))
-    return Refuse("can't write into '" + outDir + "'");
+      !WriteBytes(fs::path(outDir) / scn_CornerFileName(scene.slot), sfw_CornerFile(model)) ||
+      !WriteLightmaps(model, outDir, pictures))
+    throw cmd_Failure("can't write into '" + outDir + "'");
 
   size_t faces = 0;
   for (const ModelObject& object : model.objects) faces += object.faces.size();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("tarnu: %s: %zu objects, %zu faces, %zu lightmaps in %s (%.2f s)\n", scene.file.c_str(),
               model.objects.size(), faces, pictures, maps.string().c_str(), seconds);
-  return 0;
 }

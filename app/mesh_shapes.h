@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/mesh/model.h"
+#include "app/mesh_model.h"
 
 // The names --make knows, in the order of the list above.
 const std::vector<std::string>& shape_Names();

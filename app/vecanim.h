@@ -1,17 +1,16 @@
-// The vector animation writer behind `tarnu vecanim DESC OUT`: turns a small text description of
-// keyframes into the animation file a `blender` draws. The description, one statement a line
-// ('#' starts a comment that runs to the end of the line):
+// `tarnu vecanim DESC OUT`: turns a small text description of keyframes into the vector
+// animation file a `blender` draws (plugins/image/animation.h reads it). The description, one
+// statement a line ('#' starts a comment that runs to the end of the line):
 //   keyframes K                 first; K keyframes, 1-32766 (the file gets K + 1 frame slots)
 //   point NAME POS              a named point; POS is X,Y (the same in every keyframe) or K
 //                               positions X,Y/X,Y/... in keyframe order; integers -32768-32767
-//   polygon CORNER CORNER ...   3-100 corners, filled and outlined, in drawing order
+//   polygon CORNER CORNER ...   3-100 corners (v2d_MaxCorners), filled and outlined, in drawing order
 //   line CORNER CORNER ...      an open chain: each link a polygon of two corners, outlined only
 // A CORNER is the NAME of a point or a POS written in place (a point of its own). Points are
 // numbered in the order they first appear; polygons and lines in the order written. Errors name the
 // description's line.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,7 @@ struct va_Result {
 };
 va_Result va_Build(std::string_view description);
 
-// Reads the description at descPath and writes the animation to outPath; returns the error
-// ("DESC:LINE: message", "DESC: message", or a file that cannot be read or written) or nothing.
-std::optional<std::string> va_Convert(const std::string& descPath, const std::string& outPath);
+// Reads the description at descPath and writes the animation to outPath. A fault raises
+// cmd_Failure (app/command.h) with "DESC:LINE: message", "DESC: message", or the file that cannot
+// be read or written.
+void cmd_Vecanim(const std::string& descPath, const std::string& outPath);

@@ -1,4 +1,4 @@
-#include "tools/scene/description.h"
+#include "app/scene_description.h"
 
 #include <array>
 #include <algorithm>

@@ -1,14 +1,12 @@
-#include "tools/scene/writer.h"
+#include "app/scene_writer.h"
 
-#include "platform/png_encode.h"
-
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "platform/png_encode.h"
+#include "render3d/scene_file.h"
 
-constexpr size_t kNameBytes = 12;
+namespace {
 
 class Bytes {
  public:
@@ -20,7 +18,7 @@ class Bytes {
     out_.append(bytes, 4);
   }
   void Point(const Vec3d& p) { F32(p[0]), F32(p[1]), F32(p[2]); }
-  void Name(const std::string& name) { out_ += (name + std::string(kNameBytes, '\0')).substr(0, kNameBytes); }
+  void Name(const std::string& name) { out_ += (name + std::string(scn_NameBytes, '\0')).substr(0, scn_NameBytes); }
   std::string& text() { return out_; }
 
  private:
@@ -99,10 +97,4 @@ bool sfw_Png(const ModelPatch& patch, std::string& bytes) {
   return pngw_Encode({.width = patch.width, .height = patch.height, .layout = pngw_Layout::Grey,
                       .pixels = patch.levels.data()},
                      bytes);
-}
-
-std::string sfw_LightmapName(int slot, size_t object, size_t face) {
-  char name[64];
-  std::snprintf(name, sizeof name, "map.%d/o%02zuf%03zu.png", slot, object, face);
-  return name;
 }

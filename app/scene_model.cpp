@@ -1,9 +1,11 @@
-#include "tools/scene/model.h"
+#include "app/scene_model.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
+
+#include "render3d/scene_file.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void AddPatch(SceneModel& model, size_t objectIndex, const DescPatch& patch, dou
   ModelPatch p;
   p.object = objectIndex;
   p.corner = patch.corner, p.u = patch.u, p.v = patch.v;
-  p.lit = patch.texture != model_LightTexture;
+  p.lit = patch.texture != scn_LightTexture;
   p.columns = TexelsAlong(patch.u, texel);
   p.rows = TexelsAlong(patch.v, texel);
   p.width = std::max(kMinWidth, int(std::bit_ceil(unsigned(p.columns + 2))));

@@ -1,27 +1,23 @@
-#include "tools/mesh/tool.h"
+#include "app/mesh_command.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
-#include "tools/mesh/model.h"
-#include "tools/mesh/obj.h"
-#include "tools/mesh/shapes.h"
+#include "app/command.h"
+#include "app/mesh_model.h"
+#include "app/mesh_obj.h"
+#include "app/mesh_shapes.h"
 
 namespace {
 
-struct Failure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure("can't open '" + path + "'");
+  if (!in) throw cmd_Failure("can't open '" + path + "'");
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) throw Failure("can't read '" + path + "'");
+  if (in.bad()) throw cmd_Failure("can't read '" + path + "'");
   return text.str();
 }
 
@@ -33,14 +29,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out || !out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush()) {
       std::error_code ignored;
       std::filesystem::remove(partial, ignored);
-      throw Failure("can't write '" + path + "'");
+      throw cmd_Failure("can't write '" + path + "'");
     }
   }
   std::error_code failed;
   std::filesystem::rename(partial, path, failed);
   if (failed) {
     std::filesystem::remove(partial, failed);
-    throw Failure("can't write '" + path + "'");
+    throw cmd_Failure("can't write '" + path + "'");
   }
 }
 
@@ -49,9 +45,9 @@ MeshModel Convert(const std::string& input, const std::vector<std::string>& fram
   names.insert(names.end(), frames.begin(), frames.end());
   std::string error;
   for (const std::string& name : names)
-    if (!obj_Read(ReadFile(name), name, files.emplace_back(), error)) throw Failure(error);
+    if (!obj_Read(ReadFile(name), name, files.emplace_back(), error)) throw cmd_Failure(error);
   MeshModel model;
-  if (!obj_ToModel(files, model, error)) throw Failure(error);
+  if (!obj_ToModel(files, model, error)) throw cmd_Failure(error);
   return model;
 }
 
@@ -60,23 +56,25 @@ MeshModel Make(const std::string& name) {
   if (!shape_Make(name, model)) {
     std::string known;
     for (const std::string& s : shape_Names()) known += (known.empty() ? "" : ", ") + s;
-    throw Failure("no procedural mesh '" + name + "' (there are " + known + ")");
+    throw cmd_Failure("no procedural mesh '" + name + "' (there are " + known + ")");
   }
   return model;
 }
 
 std::string Count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
-void Run(const MeshToolOptions& options) {
+}  // namespace
+
+void cmd_Mesh(const cmd_MeshOptions& options) {
   bool making = !options.make.empty();
   if (options.paths.size() != (making ? 1u : 2u))
-    throw Failure(making ? "--make writes one file: tarnu mesh --make NAME OUT.msh"
-                         : "give the OBJ file and the mesh file to write: tarnu mesh IN.obj OUT.msh");
-  if (making && !options.frames.empty()) throw Failure("--frames takes OBJ files, not a procedural mesh");
+    throw cmd_Failure(making ? "--make writes one file: tarnu mesh --make NAME OUT.msh"
+                             : "give the OBJ file and the mesh file to write: tarnu mesh IN.obj OUT.msh");
+  if (making && !options.frames.empty()) throw cmd_Failure("--frames takes OBJ files, not a procedural mesh");
   std::vector<ObjFile> files;
   MeshModel model = making ? Make(options.make) : Convert(options.paths[0], options.frames, files);
   const std::string& output = options.paths.back();
-  WriteFile(output, model_Encode(model));
+  WriteFile(output, msh_Encode(model));
   std::printf("%s: %s, %s, %s\n", output.c_str(), Count(model.frames.size(), "key frame", "key frames").c_str(),
               Count(model.texCoords.size(), "vertex", "vertices").c_str(),
               Count(model.faces.size(), "face", "faces").c_str());
@@ -88,15 +86,3 @@ void Run(const MeshToolOptions& options) {
                 against, compared, files[0].name.c_str());
 }
 
-}  // namespace
-
-int mesh_Tool(const MeshToolOptions& options) {
-  try {
-    Run(options);
-    return 0;
-  } catch (const Failure& failure) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "tarnu: %s\n", failure.what());
-    return 1;
-  }
-}

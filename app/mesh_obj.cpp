@@ -1,6 +1,6 @@
 // OBJ reading. Sections: statements and their words; numbers and indices; the statement handlers;
 // from files to a mesh.
-#include "tools/mesh/obj.h"
+#include "app/mesh_obj.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,7 +80,7 @@ int32_t Index(std::string_view word, size_t defined, const char* what) {
 // ---- Statement handlers -----------------------------------------------------------------------
 
 // v x y z [w] (and some writers add a colour: r g b)
-ModelPoint Vertex(const std::vector<std::string_view>& w) {
+MeshVector Vertex(const std::vector<std::string_view>& w) {
   if (w.size() < 4 || w.size() > 8) throw Refusal("a vertex needs x, y and z");
   for (size_t i = 4; i < w.size(); i++) Number(w[i]);
   return {Number(w[1]), Number(w[2]), Number(w[3])};
@@ -94,7 +94,7 @@ std::array<float, 2> TexCoord(const std::vector<std::string_view>& w) {
 }
 
 // vn x y z
-ModelPoint Normal(const std::vector<std::string_view>& w) {
+MeshVector Normal(const std::vector<std::string_view>& w) {
   if (w.size() != 4) throw Refusal("a normal needs x, y and z");
   return {Number(w[1]), Number(w[2]), Number(w[3])};
 }
@@ -152,18 +152,18 @@ using VertexKey = std::pair<int32_t, int32_t>;  // position, texture coordinate
 // The mesh's vertex numbers of every triangle corner, and the (position, texture coordinate) pair
 // of every vertex, in the order the triangles first use them.
 struct Numbering {
-  std::vector<std::array<uint32_t, 3>> faces;
+  std::vector<MeshFace> faces;
   std::vector<VertexKey> vertices;
 };
 
 Numbering NumberVertices(const ObjFile& file) {
   Numbering n;
-  std::map<VertexKey, uint32_t> known;
+  std::map<VertexKey, int32_t> known;
   for (const ObjTriangle& t : file.triangles) {
-    std::array<uint32_t, 3> face;
+    MeshFace face;
     for (size_t k = 0; k < 3; k++) {
       VertexKey key{t.corners[k].v, t.corners[k].vt};
-      auto [where, added] = known.try_emplace(key, uint32_t(n.vertices.size()));
+      auto [where, added] = known.try_emplace(key, int32_t(n.vertices.size()));
       if (added) n.vertices.push_back(key);
       face[k] = where->second;
     }
@@ -243,10 +243,10 @@ bool obj_ToModel(const std::vector<ObjFile>& files, MeshModel& model, std::strin
     model.texCoords.push_back(t);
   }
   for (const ObjFile& file : files) {
-    std::vector<ModelPoint>& frame = model.frames.emplace_back();
+    std::vector<MeshVector>& frame = model.frames.emplace_back();
     for (const VertexKey& key : n.vertices) frame.push_back(file.positions[size_t(key.first)]);
   }
-  error = model_Check(model);
+  error = msh_Check(model);
   if (!error.empty()) error = files[0].name + ": " + error;
   return error.empty();
 }
@@ -258,14 +258,15 @@ size_t obj_AgainstWinding(const ObjFile& file, const MeshModel& model, size_t& w
   std::vector<int32_t> fileNormal(n.vertices.size(), -1);
   for (size_t k = 0; k < file.triangles.size(); k++)
     for (size_t c = 0; c < 3; c++) {
-      int32_t& chosen = fileNormal[n.faces[k][c]];
+      int32_t& chosen = fileNormal[size_t(n.faces[k][c])];
       if (chosen < 0) chosen = file.triangles[k].corners[c].vn;
     }
-  std::vector<ModelPoint> derived = model_Normals(model, 0);
+  std::vector<MeshVector> derived(model.frames[0].size());
+  mesh_VertexNormals(model.frames[0], model.faces, derived);
   size_t against = 0;
   for (size_t v = 0; v < fileNormal.size() && v < derived.size(); v++) {
     if (fileNormal[v] < 0) continue;
-    const ModelPoint &a = file.normals[size_t(fileNormal[v])], &b = derived[v];
+    const MeshVector &a = file.normals[size_t(fileNormal[v])], &b = derived[v];
     withNormals++;
     if (double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z < 0) against++;
   }

@@ -1,8 +1,10 @@
 // Sections: the occluders and their bounding-volume hierarchy; lighting a point; baking.
-#include "tools/scene/bake.h"
+#include "app/scene_bake.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "render3d/scene_file.h"
 
 namespace {
 
@@ -123,7 +125,7 @@ std::vector<Triangle> ShadowCasters(const SceneModel& model) {
   std::vector<Triangle> triangles;
   for (const ModelObject& object : model.objects)
     for (const ModelFace& face : object.faces) {
-      if (model.textures[face.texture] == model_LightTexture) continue;
+      if (model.textures[face.texture] == scn_LightTexture) continue;
       Vec3d a = object.world.Point(object.vertices[face.corners[0]]);
       Vec3d b = object.world.Point(object.vertices[face.corners[1]]);
       Vec3d c = object.world.Point(object.vertices[face.corners[2]]);

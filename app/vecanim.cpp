@@ -1,5 +1,5 @@
 // Sections: reading the description (words, positions, statements); writing the file.
-#include "tools/vecanim/vecanim.h"
+#include "app/vecanim.h"
 
 #include <charconv>
 #include <cstdint>
@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/command.h"
+#include "plugins/image/vector2d.h"
+
 namespace {
 
-constexpr int32_t kMaxSlots = 32767;   // counts are signed 16-bit numbers
-constexpr size_t kMaxCorners = 100;    // the Blender fills polygons of at most this many corners
+constexpr int32_t kMaxSlots = 32767;  // counts are signed 16-bit numbers
 
 struct Position {
   int16_t x, y;
@@ -104,7 +106,7 @@ void Statement(Model& model, const std::vector<std::string>& words) {
     if (model.names.count(words[1])) throw Fault("point '" + words[1] + "' is defined twice");
     model.names[words[1]] = AddPoint(model, ReadTrack(words[2], model.keyframes));
   } else if (verb == "polygon") {
-    if (words.size() < 4 || words.size() - 1 > kMaxCorners) throw Fault("a polygon has 3 to 100 corners");
+    if (words.size() < 4 || words.size() - 1 > v2d_MaxCorners) throw Fault("a polygon has 3 to 100 corners");
     std::vector<int32_t> corners;
     for (size_t i = 1; i < words.size(); i++) corners.push_back(Corner(model, words[i]));
     AddPolygon(model, std::move(corners));
@@ -165,17 +167,16 @@ va_Result va_Build(std::string_view description) {
   return {Write(model), {}};
 }
 
-std::optional<std::string> va_Convert(const std::string& descPath, const std::string& outPath) {
+void cmd_Vecanim(const std::string& descPath, const std::string& outPath) {
   std::ifstream in(descPath, std::ios::binary);
-  if (!in) return "can't read '" + descPath + "'";
+  if (!in) throw cmd_Failure("can't read '" + descPath + "'");
   std::stringstream text;
   text << in.rdbuf();
   va_Result result = va_Build(text.str());
   if (!result.error.empty())
-    return descPath + ":" + (result.line ? std::to_string(result.line) + ":" : "") + " " + result.error;
+    throw cmd_Failure(descPath + ":" + (result.line ? std::to_string(result.line) + ":" : "") + " " + result.error);
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   out.write(result.bytes.data(), std::streamsize(result.bytes.size()));
   out.close();
-  if (!out) return "can't write '" + outPath + "'";
-  return std::nullopt;
+  if (!out) throw cmd_Failure("can't write '" + outPath + "'");
 }

@@ -1,10 +1,10 @@
-// The scene tool's model: a description turned into what the scene file holds. Every parallelogram
-// becomes four vertices and two triangular faces that share one lightmap picture covering the
-// whole parallelogram, so the two halves meet without a seam. A picture maps the parallelogram
-// onto texels 1 .. columns + 1 across and 1 .. rows + 1 down, with a margin of one texel round it;
-// its width is a power of two from 16 to 512 (the widths the engine draws). Faces textured "LIGHT"
-// have no picture: the engine draws them at full intensity. Objects keep their description's
-// order; each knows its place in the world for baking.
+// The model of `tarnu scene`: a description turned into what the scene file holds. Every
+// parallelogram becomes four vertices and two triangular faces that share one lightmap picture
+// covering the whole parallelogram, so the two halves meet without a seam. A picture maps the
+// parallelogram onto texels 1 .. columns + 1 across and 1 .. rows + 1 down, with a margin of one
+// texel round it; its width is a power of two from 16 to 512 (the widths the engine draws). Faces
+// textured "LIGHT" (scn_LightTexture) have no picture: the engine draws them at full intensity.
+// Objects keep their description's order; each knows its place in the world for baking.
 #pragma once
 
 #include <array>
@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/scene/description.h"
+#include "app/scene_description.h"
 
-inline constexpr const char* model_LightTexture = "LIGHT";
 inline constexpr int model_MaxTexels = 510;  // texels across a parallelogram, margins aside
 
 // p -> rotation p + translation, rotation[row][column] for column vectors.

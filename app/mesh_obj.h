@@ -1,4 +1,4 @@
-// Wavefront OBJ for the content tool. The reader takes vertices (v), texture coordinates (vt),
+// Wavefront OBJ for `tarnu mesh`. The reader takes vertices (v), texture coordinates (vt),
 // normals (vn) and polygons (f, fanned into triangles from their first corner, so polygons should
 // be convex); names, groups, smoothing groups, materials, lines and points are passed over. It
 // refuses free-form geometry, unknown statements and any malformed line with "NAME:LINE: why".
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/mesh/model.h"
+#include "app/mesh_model.h"
 
 // One polygon corner: 0-based numbers of its position, texture coordinate and normal (-1: none).
 struct ObjCorner {
@@ -26,9 +26,9 @@ struct ObjTriangle {
 
 struct ObjFile {
   std::string name;
-  std::vector<ModelPoint> positions;
+  std::vector<MeshVector> positions;
   std::vector<std::array<float, 2>> texCoords;  // u, v as the file gives them (v counts up the picture)
-  std::vector<ModelPoint> normals;
+  std::vector<MeshVector> normals;
   std::vector<ObjTriangle> triangles;
 };
 
@@ -43,7 +43,7 @@ bool obj_Read(std::string_view text, const std::string& name, ObjFile& file, std
 bool obj_ToModel(const std::vector<ObjFile>& files, MeshModel& model, std::string& error);
 
 // The vertices of the mesh (as obj_ToModel numbers them) at which the first file's own normals
-// point away from the normals the engine derives from the winding of the faces; a vertex whose
+// point away from the normals the loader derives from the winding of the faces; a vertex whose
 // corners carry no normal is not counted. Returns that count and, in withNormals, how many were
 // compared.
 size_t obj_AgainstWinding(const ObjFile& file, const MeshModel& model, size_t& withNormals);
