@@ -240,18 +240,19 @@ void chk_Parameters::Read(chk_Statement& statement) {
 }
 
 void chk_Parameters::Check(chk_Section& section, chk_Statement& statement, bool cutBySpace) {
+  const reg_Type& row = *reg_Find(statement.definition->type);
   for (chk_Param& param : statement.params)
-    CheckParam(section, statement, param, cutBySpace && &param == &statement.params.back());
-  const std::string& type = statement.definition->type;
-  for (const lst_Param& spec : reg_ParamsOf(type)) {
+    CheckParam(section, statement, row, param, cutBySpace && &param == &statement.params.back());
+  for (const lst_Param& spec : row.params) {
     if (!spec.required) continue;
     bool given = std::any_of(statement.params.begin(), statement.params.end(),
                              [&](const chk_Param& param) { return param.spec == &spec; });
-    if (!given) report_.At(kError, statement, statement.words[1].at, Needs(type, spec));
+    if (!given) report_.At(kError, statement, statement.words[1].at, Needs(row.word, spec));
   }
 }
 
-void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, chk_Param& param, bool cutBySpace) {
+void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, const reg_Type& row,
+                                chk_Param& param, bool cutBySpace) {
   if (!param.named) {
     // Words of a list that a parameter reads to the end (a path's y=1,2,3) belong to it.
     auto owner = std::find_if(statement.params.rbegin(), statement.params.rend(), [&](const chk_Param& other) {
@@ -261,7 +262,7 @@ void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, 
     report_.At(kWarning, statement, param.at, NotNameValue(param));
     return;
   }
-  if (!param.spec) return CheckUnknown(statement, param);
+  if (!param.spec) return CheckUnknown(statement, row, param);
   if (!param.counted) return;
   if (!param.read) {
     auto first = std::find_if(statement.params.begin(), statement.params.end(),
@@ -281,14 +282,13 @@ void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, 
     case lst_Palette: return CheckPalette(statement, param);
     case lst_Entry: return CheckEntry(statement, param);
     case lst_Text:
-      if (NamesScript(*reg_Find(statement.definition->type), param)) CheckScript(statement, param);
+      if (NamesScript(row, param)) CheckScript(statement, param);
       return;
   }
 }
 
 // A name the type does not read: written in capitals, or misspelt.
-void chk_Parameters::CheckUnknown(chk_Statement& statement, const chk_Param& param) {
-  const reg_Type& row = *reg_Find(statement.definition->type);
+void chk_Parameters::CheckUnknown(const chk_Statement& statement, const reg_Type& row, const chk_Param& param) {
   std::string lower = chk_Lower(param.name);
   bool known =
       std::any_of(row.params.begin(), row.params.end(), [&](const lst_Param& spec) { return spec.name == lower; });

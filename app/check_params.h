@@ -33,8 +33,9 @@ class chk_Parameters {
     std::set<std::string> floats;
   };
 
-  void CheckParam(chk_Section& section, chk_Statement& statement, chk_Param& param, bool cutBySpace);
-  void CheckUnknown(chk_Statement& statement, const chk_Param& param);
+  void CheckParam(chk_Section& section, chk_Statement& statement, const reg_Type& row, chk_Param& param,
+                  bool cutBySpace);
+  void CheckUnknown(const chk_Statement& statement, const reg_Type& row, const chk_Param& param);
   void CheckNumber(const chk_Statement& statement, const chk_Param& param);
   void CheckInput(chk_Section& section, chk_Statement& statement, const chk_Param& param, lst_Kind kind,
                   bool cutBySpace);

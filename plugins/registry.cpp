@@ -119,9 +119,4 @@ std::span<const lst_Param> reg_ParamsOf(std::string_view word) {
   return row ? row->params : std::span<const lst_Param>();
 }
 
-bool reg_IsValueType(std::string_view word) {
-  const reg_Type* row = reg_Find(word);
-  return row && row->value;
-}
-
 const reg_Type& reg_Root() { return kRows[kRoot]; }

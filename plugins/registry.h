@@ -37,8 +37,5 @@ const reg_Type* reg_Find(std::string_view word);
 // The parameters of a type word; empty for a word that is no type.
 std::span<const lst_Param> reg_ParamsOf(std::string_view word);
 
-// Whether the type word makes a value plug-in (a number each request) rather than a stream.
-bool reg_IsValueType(std::string_view word);
-
 // The type that shows a scene's frames: what a section's output should be.
 const reg_Type& reg_Root();
