@@ -65,7 +65,6 @@ std::string chk_PictureProblem(std::string_view name) {
   if (!file) return "is not in the archive";
   int result = png_Read(file.get(), image);
   file.reset();
-  png_FreeBuffers();
   if (result == png_Ok) {
     if (image.width > uint32_t(bmp_MaxSide) || image.height > uint32_t(bmp_MaxSide))
       return "is larger than 16384 pixels on a side";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/command.h"
-#include "plugins/image/vector2d.h"
+#include "render3d/fill.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void Statement(Model& model, const std::vector<std::string>& words) {
     if (model.names.count(words[1])) throw Fault("point '" + words[1] + "' is defined twice");
     model.names[words[1]] = AddPoint(model, ReadTrack(words[2], model.keyframes));
   } else if (verb == "polygon") {
-    if (words.size() < 4 || words.size() - 1 > v2d_MaxCorners) throw Fault("a polygon has 3 to 100 corners");
+    if (words.size() < 4 || words.size() - 1 > fill_MaxCorners) throw Fault("a polygon has 3 to 100 corners");
     std::vector<int32_t> corners;
     for (size_t i = 1; i < words.size(); i++) corners.push_back(Corner(model, words[i]));
     AddPolygon(model, std::move(corners));

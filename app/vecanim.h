@@ -4,7 +4,7 @@
 //   keyframes K                 first; K keyframes, 1-32766 (the file gets K + 1 frame slots)
 //   point NAME POS              a named point; POS is X,Y (the same in every keyframe) or K
 //                               positions X,Y/X,Y/... in keyframe order; integers -32768-32767
-//   polygon CORNER CORNER ...   3-100 corners (v2d_MaxCorners), filled and outlined, in drawing order
+//   polygon CORNER CORNER ...   3-100 corners (fill_MaxCorners), filled and outlined, in drawing order
 //   line CORNER CORNER ...      an open chain: each link a polygon of two corners, outlined only
 // A CORNER is the NAME of a point or a POS written in place (a point of its own). Points are
 // numbered in the order they first appear; polygons and lines in the order written. Errors name the

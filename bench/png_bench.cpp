@@ -1,7 +1,7 @@
 // Decode throughput of png_Read next to libpng's simplified API (png_image_begin_read_from_memory,
 // png_image_finish_read) on the same bytes: a 640 x 480 truecolour and a 640 x 480 indexed picture
 // written here by libpng, and every PngSuite file both decoders accept. Items are pixels decoded.
-// png_Read runs as the picture loader runs it: from a stream, then png_FreeBuffers. libpng writes
+// png_Read runs as the picture loader runs it: from a stream. libpng writes
 // the file's own format (palette pictures as indices and a colour map), its least work.
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -82,7 +82,6 @@ int TarnuDecode(const std::string& bytes) {
   int result = png_Read(file, image);
   std::fclose(file);
   benchmark::DoNotOptimize(image.pixels.data());
-  png_FreeBuffers();
   return result;
 }
 

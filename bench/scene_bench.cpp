@@ -54,10 +54,11 @@ void BM_SceneFrame(benchmark::State& state) {
   if (!hall) return state.SkipWithError("the hall could not be built");
   auto width = int32_t(state.range(0)), height = int32_t(state.range(1));
   Bitmap* target = bmp_Create(width, height);
+  SceneRenderer renderer;
   int step = 0;
   for (auto _ : state) {
     SceneView view = ViewAt(width, height, step++);
-    scn_Render(kSlot, 0, view.frame, view.xwin, view.ywin, view.xfov, view.yfov, *target);
+    scn_Render(renderer, kSlot, 0, view.frame, view.xwin, view.ywin, view.xfov, view.yfov, *target);
     benchmark::ClobberMemory();
   }
   Report(state);
@@ -89,9 +90,10 @@ void BM_SceneSpans(benchmark::State& state) {
   std::vector<std::vector<ScreenPolygon>> frames(kPathFrames);
   for (int i = 0; i < kPathFrames; i++) scn_Transform(*hall, ViewAt(width, height, i), width, height, frames[size_t(i)]);
   Bitmap* target = bmp_Create(width, height);
+  SceneRenderer renderer;
   int step = 0;
   for (auto _ : state) {
-    scn_Rasterize(frames[size_t(step++ % kPathFrames)], *target);
+    scn_Rasterize(renderer, frames[size_t(step++ % kPathFrames)], *target);
     benchmark::ClobberMemory();
   }
   Report(state);

@@ -18,6 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.pixels.size() != uint64_t(image.width) * image.height * png_BytesPerPixel(image)) std::abort();
     bmp_Destroy(bmp_FromPng(image));
   }
-  png_FreeBuffers();
   return 0;
 }

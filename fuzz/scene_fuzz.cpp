@@ -77,8 +77,9 @@ std::string ArchivePath() {
 }
 
 void Draw(Bitmap& target) {
-  scn_Render(0, 0, 0, 64, 48, 32, 32, target);
-  scn_Render(0, 0, 57.25f, 90, 70, 17, -45, target);
+  SceneRenderer renderer;
+  scn_Render(renderer, 0, 0, 0, 64, 48, 32, 32, target);
+  scn_Render(renderer, 0, 0, 57.25f, 90, 70, 17, -45, target);
 }
 
 }  // namespace

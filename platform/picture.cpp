@@ -52,7 +52,5 @@ Bitmap* bmp_Load(std::string_view name) {
   PngImage image;
   int result = png_Read(file.get(), image);
   file.reset();
-  Bitmap* bitmap = result == png_Ok ? bmp_FromPng(image) : nullptr;
-  png_FreeBuffers();
-  return bitmap;
+  return result == png_Ok ? bmp_FromPng(image) : nullptr;
 }

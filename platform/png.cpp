@@ -2,6 +2,8 @@
 //   1. constants and byte helpers        4. chunk loop and chunk handlers
 //   2. scanline filters                  5. image data: zlib header, inflate, scanline stage
 //   3. the decoder's working state       6. assembly of the pixel buffer
+// Every decode has a Decoder of its own, which lives for that png_Read call: nothing is kept
+// between decodes but the constant tables.
 #include "platform/png.h"
 
 #include <zlib.h>
@@ -10,6 +12,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -18,7 +21,8 @@ namespace {
 // ---- 1. Constants and byte helpers ------------------------------------------------------------
 
 constexpr size_t kReadBufferBytes = 8192;              // every read of the file goes through this buffer
-constexpr size_t kInflateBytes = 65536;                // inflated bytes handed to the scanline stage at once
+constexpr size_t kInflateBytes = 65536;                // at most, inflated bytes handed on at once
+constexpr size_t kInflateLeastBytes = 1024;            // at least (a picture or a text smaller still)
 constexpr size_t kStreamFirstBytes = size_t(1) << 20;  // a memory stream starts with 1 MB and grows
 constexpr size_t kPrefixBytes = 128;                   // some tools write a header of this size first
 constexpr size_t kSignatureBytes = 8;
@@ -154,14 +158,16 @@ struct Pass {
   uint64_t streamBytes = 0;  // rows x lineBytes (saturated)
 };
 
-// One PNG decode. The module keeps one instance; png_Read resets it, so one decode runs at a time.
-// The memory streams hold each pass's scanlines, unfiltered and packed as in the file; they are
-// working memory until png_FreeBuffers (a complete picture of depth 8 or 16 without interlacing
-// hands its stream over as the pixel buffer).
+// One PNG decode: png_Read makes one for the file and the record at hand and drops it when it
+// returns. The memory streams hold each pass's scanlines, unfiltered and packed as in the file;
+// they go with the decoder (a complete picture of depth 8 or 16 without interlacing hands its
+// stream over as the pixel buffer). Its own size is the 8192-byte read buffer and a few words;
+// the inflate output buffer is allocated per zlib stream, as large as that stream's output is
+// expected to be (64 KB at most).
 class Decoder {
  public:
-  int Read(std::FILE* file, PngImage& image);
-  void FreeBuffers();
+  Decoder(std::FILE* file, PngImage& image) : file_(file), image_(&image) {}
+  int Read();
 
  private:
   using Handler = int (Decoder::*)();
@@ -198,7 +204,8 @@ class Decoder {
   int NextImageBytes();
   int ImageByte(uint8_t& byte);
   template <class Refill, class Sink>
-  int Inflate(z_stream& z, Refill refill, Sink sink);
+  int Inflate(z_stream& z, size_t outBytes, Refill refill, Sink sink);
+  uint64_t ImageDataBytes() const;
   void PlanPasses();
   void Feed(const uint8_t* data, size_t bytes);
   void FinishScanline();
@@ -207,10 +214,9 @@ class Decoder {
   int Assemble();
   void UnpackLine(const uint8_t* line, const Pass& pass, uint8_t* to, size_t step) const;
 
-  std::FILE* file_ = nullptr;
-  PngImage* image_ = nullptr;
+  std::FILE* const file_;
+  PngImage* const image_;
   uint8_t buffer_[kReadBufferBytes];
-  uint8_t inflated_[kInflateBytes];
 
   uint32_t chunkType_ = 0;
   uint32_t chunkLength_ = 0;
@@ -232,21 +238,10 @@ class Decoder {
   std::vector<uint8_t> streams_[kPasses];
 };
 
-Decoder decoder;
-
 // ---- 4. Chunk loop and chunk handlers ---------------------------------------------------------
 
-int Decoder::Read(std::FILE* file, PngImage& image) {
-  image = PngImage{};
-  file_ = file;
-  image_ = &image;
-  chunkType_ = chunkLength_ = chunkLeft_ = 0;
-  sawImageData_ = false;
-  in_ = nullptr;
-  inLeft_ = 0;
-  pass_ = kPasses;
-  for (auto& stream : streams_) stream.clear();
-
+int Decoder::Read() {
+  *image_ = PngImage{};
   int result = ReadSignature();
   while (result == png_Ok) {
     result = ReadChunkHeader();
@@ -257,13 +252,7 @@ int Decoder::Read(std::FILE* file, PngImage& image) {
       break;
     }
   }
-  file_ = nullptr;
-  image_ = nullptr;
   return result;
-}
-
-void Decoder::FreeBuffers() {
-  for (auto& stream : streams_) std::vector<uint8_t>().swap(stream);
 }
 
 int Decoder::ReadExact(uint8_t* to, size_t bytes) {
@@ -494,8 +483,10 @@ int Decoder::InflateText(const uint8_t* stream, size_t bytes, std::string& text)
   text.clear();
   int result = png_Ok;
   try {
+    // A text is a few times its compressed size at most, as a rule; a longer one takes more rounds.
+    size_t outBytes = std::clamp(4 * bytes, kInflateLeastBytes, kInflateBytes);
     result = Inflate(
-        z, [](z_stream&) { return png_BadDeflate; },
+        z, outBytes, [](z_stream&) { return png_BadDeflate; },
         [&](const uint8_t* out, size_t n) { text.append(reinterpret_cast<const char*>(out), n); });
   } catch (const std::bad_alloc&) {
     result = png_NoMemory;
@@ -539,7 +530,8 @@ int Decoder::InflateImageData(z_stream& z) {
     stream.avail_in = uInt(inLeft_);
     return result;
   };
-  int result = Inflate(z, refill, [this](const uint8_t* out, size_t bytes) { Feed(out, bytes); });
+  size_t outBytes = std::max(size_t(ImageDataBytes()), kInflateLeastBytes);
+  int result = Inflate(z, outBytes, refill, [this](const uint8_t* out, size_t bytes) { Feed(out, bytes); });
   in_ = z.next_in;
   inLeft_ = z.avail_in;
   for (int i = 0; i < 4 && result == png_Ok; i++) {
@@ -574,15 +566,28 @@ int Decoder::ImageByte(uint8_t& byte) {
   return png_Ok;
 }
 
-// Raw inflate (RFC 1951) until the final block. refill(z) supplies more input or a failure code;
-// sink(bytes, count) takes every piece of output in order.
+// The filtered image data the passes take, every scanline with its filter byte, or kInflateBytes
+// when that is more.
+uint64_t Decoder::ImageDataBytes() const {
+  uint64_t bytes = 0;
+  for (const Pass& pass : passes_) {
+    uint64_t passBytes = std::min<uint64_t>(SaturatingProduct(pass.rows, pass.lineBytes + 1), kInflateBytes);
+    bytes = std::min<uint64_t>(bytes + passBytes, kInflateBytes);
+  }
+  return bytes;
+}
+
+// Raw inflate (RFC 1951) until the final block, through an output buffer of outBytes. refill(z)
+// supplies more input or a failure code; sink(bytes, count) takes every piece of output in order.
 template <class Refill, class Sink>
-int Decoder::Inflate(z_stream& z, Refill refill, Sink sink) {
+int Decoder::Inflate(z_stream& z, size_t outBytes, Refill refill, Sink sink) {
+  // Not cleared: inflate writes every byte the sink is given.
+  std::unique_ptr<uint8_t[]> out = std::make_unique_for_overwrite<uint8_t[]>(outBytes);
   for (;;) {
-    z.next_out = inflated_;
-    z.avail_out = kInflateBytes;
+    z.next_out = out.get();
+    z.avail_out = uInt(outBytes);
     int status = inflate(&z, Z_NO_FLUSH);
-    sink(inflated_, kInflateBytes - z.avail_out);
+    sink(out.get(), outBytes - z.avail_out);
     if (status == Z_STREAM_END) return png_Ok;
     if (status == Z_BUF_ERROR && z.avail_in == 0) {  // no progress without more input
       if (int result = refill(z); result != png_Ok) return result;
@@ -721,9 +726,7 @@ int Decoder::Assemble() {
 
 }  // namespace
 
-int png_Read(std::FILE* file, PngImage& image) { return decoder.Read(file, image); }
-
-void png_FreeBuffers() { decoder.FreeBuffers(); }
+int png_Read(std::FILE* file, PngImage& image) { return Decoder(file, image).Read(); }
 
 uint32_t png_BytesPerPixel(const PngImage& image) {
   if (image.bitDepth < 8) return 1;

@@ -5,7 +5,8 @@
 // palette indices as they are). The file is read through one 8192-byte buffer, never past IEND but
 // for one byte; CRCs and the Adler-32 sum are read and not checked. Failures are reported by the
 // result code alone (png_Ok or one of the codes below); nothing is printed.
-// One decode runs at a time: the decoder's working state is module-wide (not re-entrant).
+// Each call has working state of its own, sized for its picture and released before it returns:
+// decodes share nothing.
 #pragma once
 
 #include <array>
@@ -63,9 +64,6 @@ struct PngImage {
 // Decodes the PNG stream at the file's position into image (cleared first). Returns png_Ok or a
 // failure code; on failure the fields filled so far stay and the caller discards the record.
 int png_Read(std::FILE* file, PngImage& image);
-
-// Releases the decoder's work buffers (memory streams); the picture loader calls it after a decode.
-void png_FreeBuffers();
 
 // Bytes per pixel of the samples: channels, doubled for depth 16, and 1 for depths below 8.
 uint32_t png_BytesPerPixel(const PngImage& image);

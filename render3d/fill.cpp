@@ -1,6 +1,6 @@
 // Fillers. Sections: the target; span accumulators and attribute layouts; pixel operations; the
-// span and triangle walkers; the six triangle fillers; the anti-aliased line; the disc and the
-// ellipse.
+// span and triangle walkers; the six triangle fillers; the vector animations' polygons; the
+// anti-aliased lines; the disc and the ellipse.
 #include "render3d/fill.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/numbers.h"
+#include "platform/bitmap.h"
 #include "render3d/wide_fixed.h"
 
 namespace {
@@ -145,6 +147,14 @@ struct AddColour {
   using Layout = NoAttributes;
   uint8_t colour;
   uint8_t operator()(uint8_t p, const Layout&) const { return AddSaturated(p, colour); }
+};
+
+// The vector animations' blend: (p + v) >> 1 keeps bits 1-8 of the sum, which depend only on the
+// low 9 bits of v (held in low).
+struct HalveSum {
+  using Layout = NoAttributes;
+  uint32_t low;
+  uint8_t operator()(uint8_t p, const Layout&) const { return uint8_t((p + low) >> 1); }
 };
 
 struct ShadeColour {
@@ -455,13 +465,113 @@ void fill_Bump(const FillCorner& c0, const FillCorner& c1, const FillCorner& c2,
     DrawTriangle<SpanRule::kAny>(t, AddBumpedEnvironment{t.texture, t.environment, t.bump}, v);
 }
 
-// ---- Anti-aliased line ------------------------------------------------------------------------
+// ---- Polygons of the vector animations ---------------------------------------------------------
+// Even-odd rule, rows top to bottom. An edge covers the rows from its upper end's y to the row
+// above its lower end's, its x starting at the pixel centre of its upper end and stepping in 16.16.
 
 namespace {
 
-// How far beyond the target a line is walked: the walk steps through every column (or row) from
-// its first end, so this bounds its cost; a line reaching further is cut at the band.
+struct PolygonEdge {
+  WideFixed16 x;     // at the current row
+  WideFixed16 step;  // per row
+  int32_t start;     // the first row it covers (its upper end's y)
+  int32_t end;       // the row below the last one it covers (its lower end's y)
+};
+
+using EdgeTable = std::array<PolygonEdge, fill_MaxCorners>;
+
+// A stable sort for the few, nearly ordered items of an edge list (no allocation).
+template <class Item, class Less>
+void InsertionSort(Item* items, size_t count, Less less) {
+  for (size_t i = 1; i < count; i++) {
+    Item item = items[i];
+    size_t j = i;
+    for (; j > 0 && less(item, items[j - 1]); j--) items[j] = items[j - 1];
+    items[j] = item;
+  }
+}
+
+// The polygon's non-horizontal edges, ordered by their first row; returns how many.
+size_t BuildEdges(std::span<const FillPoint> corners, EdgeTable& edges) {
+  size_t count = 0;
+  for (size_t i = 0; i < corners.size(); i++) {
+    FillPoint top = corners[i], bottom = corners[(i + 1) % corners.size()];
+    if (top.y == bottom.y) continue;
+    if (top.y > bottom.y) std::swap(top, bottom);
+    edges[count++] = {WideFixed16::WithHalf(top.x), WideFixed16::Slope(top.x, bottom.x, bottom.y - top.y), top.y,
+                      bottom.y};
+  }
+  InsertionSort(edges.data(), count, [](const PolygonEdge& a, const PolygonEdge& b) { return a.start < b.start; });
+  return count;
+}
+
+// Walks the rows first .. last - 1 (all inside the bitmap) and fills columns [left, right) between
+// the pairs of edges that cross each one; column W - 1 is left out of a span that runs past the
+// right edge. Edges that begin above the first row start there, advanced by the rows they have
+// passed: advancing adds the step once a row, so the jump gives the same x.
+template <class Op>
+void WalkPolygonRows(Bitmap& target, EdgeTable& edges, size_t count, int32_t first, int32_t last, const Op& op) {
+  std::array<PolygonEdge*, fill_MaxCorners> active;
+  size_t live = 0, next = 0;
+  for (; next < count && edges[next].start < first; next++) {
+    PolygonEdge& e = edges[next];
+    if (e.end <= first) continue;
+    e.x += e.step * (first - e.start);
+    active[live++] = &e;
+  }
+  for (int32_t s = first; s < last; s++) {
+    // The edges that cross row s, ordered by x: those ending there leave, those starting there join.
+    auto ends = [s](const PolygonEdge* e) { return e->end == s; };
+    live = size_t(std::remove_if(active.begin(), active.begin() + ptrdiff_t(live), ends) - active.begin());
+    for (; next < count && edges[next].start == s; next++) active[live++] = &edges[next];
+    InsertionSort(active.data(), live, [](const PolygonEdge* a, const PolygonEdge* b) { return a->x.raw < b->x.raw; });
+    uint8_t* row = target.pixels + size_t(s) * size_t(target.width);
+    for (size_t i = 0; i + 1 < live; i += 2) {
+      PolygonEdge& left = *active[i];
+      PolygonEdge& right = *active[i + 1];
+      if (left.x.raw < right.x.raw) {
+        int64_t l = std::max<int64_t>(left.x.Floor(), 0);
+        int64_t r = std::min<int64_t>(right.x.Floor(), target.width - 1);
+        if (l < r) RunSpan(row, l, r - 1, op, {});
+      }
+      left.x += left.step;
+      right.x += right.step;
+    }
+  }
+}
+
+}  // namespace
+
+void fill_Polygon(Bitmap& target, std::span<const FillPoint> corners, int32_t mode) {
+  if (corners.empty() || corners.size() > fill_MaxCorners) return;
+  auto [low, high] = std::minmax_element(corners.begin(), corners.end(),
+                                         [](const FillPoint& a, const FillPoint& b) { return a.y < b.y; });
+  int32_t ymin = low->y, ymax = high->y;
+  if (ymin >= target.height || ymax < 0) return;
+  EdgeTable edges;
+  size_t count = BuildEdges(corners, edges);
+  int32_t first = std::max(ymin, 0), last = std::min(ymax, target.height);
+  if (mode == 0)
+    WalkPolygonRows(target, edges, count, first, last, Fill{255});
+  else
+    WalkPolygonRows(target, edges, count, first, last, HalveSum{uint32_t(mode) & 0x1ff});
+}
+
+// ---- Anti-aliased lines -----------------------------------------------------------------------
+// Wu's walk, one for fill_Line and the vector animations' line: a steep line exchanges x and y of
+// both ends first (so the gradient is always the shallow slope), the ends are ordered along the
+// major axis, each end puts a pixel pair weighted by how much of its column the line covers, and
+// the columns between put a pair each as the minor coordinate steps by the gradient. What differs
+// is the pixel operation: how a pair's coverage becomes the amounts added (FillerCoverage and
+// VectorCoverage below).
+
+namespace {
+
+// How far beyond the target fill_Line is walked: the walk steps through every column (or row)
+// from its first end, so this bounds its cost; a line reaching further is cut at the band.
 constexpr double kLineBand = 32768;
+// The vector animations' line is drawn only while floats hold every integer of its coordinates.
+constexpr float kVectorLineLimit = 16777216.f;  // 2^24
 
 // Cuts the segment to the box along its own direction (Cohen-Sutherland, in double): an end
 // outside is moved onto the boundary it crosses, found from the other end, so that an
@@ -503,28 +613,56 @@ bool CutToBox(float& x0, float& y0, float& x1, float& y1, const Box& box) {
   return false;
 }
 
-// Adds trunc(intensity x weight) to one pixel and clamps to 0-255; points outside the target are
-// skipped. On a steep line the walk's major axis is the row.
-struct LinePlotter {
-  const RenderTarget& t;
-  bool steep;
-  float intensity;
+// The amounts a pixel pair gains: the pixel at the line's row (trunc of its minor coordinate) and
+// the one after it.
+struct PairAmounts {
+  int64_t upper, lower;
+};
 
-  void operator()(int64_t major, int64_t minor, float weight) const {
-    int64_t x = steep ? minor : major, y = steep ? major : minor;
-    if (x < 0 || x >= t.width || y < 0 || y >= t.height) return;
-    uint8_t& p = Row(t, y)[x];
-    // Beyond +-2^30 the pixel saturates either way; the bound keeps the conversion defined.
-    int64_t add = int64_t(std::clamp(intensity * weight, -1073741824.f, 1073741824.f));
-    p = uint8_t(std::clamp<int64_t>(p + add, 0, 255));
+// Both lines add trunc(intensity x share of the pixel), share = (1 - f) x gap and f x gap, with f
+// the fraction of the minor coordinate y past its row and gap the share of the column covered (1
+// between the ends). They form them in a different order of float operations, which rounds to
+// different amounts now and then, and each line keeps its own pictures:
+// fill_Line weighs first, intensity x ((1 - y + row) x gap), and bounds the product to +-2^30
+// (beyond, the pixel saturates either way; the bound keeps the conversion defined).
+struct FillerCoverage {
+  float intensity;
+  int64_t Amount(float weight) const { return int64_t(std::clamp(intensity * weight, -1073741824.f, 1073741824.f)); }
+  PairAmounts operator()(float y, int64_t row, float gap) const {
+    return {Amount((1 - y + float(row)) * gap), Amount((y - float(row)) * gap)};
+  }
+};
+
+// The vector animations' line multiplies the intensity in first, (intensity x (1 - f)) x gap, and
+// converts as num_Trunc does (a product beyond the 32-bit range is INT32_MIN: the pixel goes to 0).
+struct VectorCoverage {
+  float intensity;
+  PairAmounts operator()(float y, int64_t row, float gap) const {
+    float below = y - float(row);
+    return {num_Trunc(intensity * (1 - below) * gap), num_Trunc(intensity * below * gap)};
+  }
+};
+
+// The pixels of a line walk: (major, minor) is column and row, or row and column on a steep line.
+// Pixels outside the target are skipped; sums clamp to 0-255.
+template <bool Steep>
+struct LinePixels {
+  uint8_t* pixels;
+  int64_t width, height;
+
+  int64_t MajorLimit() const { return Steep ? height : width; }
+  void Add(int64_t major, int64_t minor, int64_t amount) const {
+    int64_t x = Steep ? minor : major, y = Steep ? major : minor;
+    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    uint8_t& p = pixels[y * width + x];
+    p = uint8_t(std::clamp<int64_t>(p + amount, 0, 255));
   }
 };
 
 struct LineEnd {
-  int64_t x;   // the end's column along the major axis
-  float y;     // the line's minor coordinate there
-  int64_t yi;  // its truncation
-  float gap;   // how much of the end's column the line covers
+  int64_t x;  // the end's column along the major axis
+  float y;    // the line's minor coordinate there
+  float gap;  // how much of the end's column the line covers
 };
 
 LineEnd EndOf(float x, float y, float gradient) {
@@ -532,26 +670,43 @@ LineEnd EndOf(float x, float y, float gradient) {
   LineEnd e;
   e.x = int64_t(xe);
   e.y = y + gradient * (float(e.x) - x);
-  e.yi = int64_t(e.y);
   e.gap = float(e.x + 1) - xe;
   return e;
 }
 
-void PlotEnd(const LinePlotter& plot, const LineEnd& e) {
-  plot(e.x, e.yi, (1 - e.y + float(e.yi)) * e.gap);
-  plot(e.x, e.yi + 1, (e.y - float(e.yi)) * e.gap);
+template <bool Steep, class Coverage>
+void PlotPair(const LinePixels<Steep>& pixels, const Coverage& cover, int64_t major, float y, float gap) {
+  auto row = int64_t(y);
+  PairAmounts amounts = cover(y, row, gap);
+  pixels.Add(major, row, amounts.upper);
+  pixels.Add(major, row + 1, amounts.lower);
 }
 
-}  // namespace
+// The walk of a line whose ends are ordered along its major axis (x0 < x1). A line whose columns
+// all lie beside the target puts nothing. Between the ends the minor coordinate is a running float
+// sum, so the columns before the target are stepped one by one too; the walk ends at the
+// target's far edge.
+template <bool Steep, class Coverage>
+void WalkLine(const LinePixels<Steep>& pixels, const Coverage& cover, float x0, float y0, float x1, float y1,
+              float gradient) {
+  LineEnd first = EndOf(x0, y0, gradient), second = EndOf(x1, y1, gradient);
+  int64_t limit = pixels.MajorLimit();
+  if (second.x < 0 || first.x >= limit) return;
+  PlotPair(pixels, cover, first.x, first.y, first.gap);
+  PlotPair(pixels, cover, second.x, second.y, second.gap);
+  float yy = first.y + gradient;
+  int64_t x = first.x + 1;
+  for (int64_t before = std::min<int64_t>(second.x, 0); x < before; x++) yy += gradient;
+  for (int64_t end = std::min(second.x, limit); x < end; x++) {
+    PlotPair(pixels, cover, x, yy, 1.0f);
+    yy += gradient;
+  }
+}
 
-void fill_Line(const FillCorner& a, const FillCorner& b, int32_t intensity) {
-  const RenderTarget& t = target;
-  float x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-  if (!Drawable(t) || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-  Box band{-kLineBand, t.width + kLineBand, -kLineBand, t.height + kLineBand};
-  bool inside = !band.Outcode(x0, y0) && !band.Outcode(x1, y1);
-  if (!inside && !CutToBox(x0, y0, x1, y1, band)) return;
-
+// A line on a pixel array of width x height > 0: coincident ends draw nothing.
+template <class Coverage>
+void DrawLine(uint8_t* pixels, int64_t width, int64_t height, const Coverage& cover, float x0, float y0, float x1,
+              float y1) {
   bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
   if (steep) {
     std::swap(x0, y0);
@@ -562,26 +717,43 @@ void fill_Line(const FillCorner& a, const FillCorner& b, int32_t intensity) {
     std::swap(y0, y1);
   }
   float dx = x1 - x0, dy = y1 - y0;
-  if (dx == 0) return;  // coincident ends
+  if (dx == 0) return;  // then dy is 0 too
   float gradient = dy / dx;
-  LinePlotter plot{t, steep, float(intensity)};
-  LineEnd first = EndOf(x0, y0, gradient), second = EndOf(x1, y1, gradient);
-  PlotEnd(plot, first);
-  PlotEnd(plot, second);
+  if (steep)
+    WalkLine(LinePixels<true>{pixels, width, height}, cover, x0, y0, x1, y1, gradient);
+  else
+    WalkLine(LinePixels<false>{pixels, width, height}, cover, x0, y0, x1, y1, gradient);
+}
 
-  // Between the ends the minor coordinate is a running float sum, so the columns before the
-  // target are stepped one by one too; the walk ends at the target's far edge.
-  float yy = first.y + gradient;
-  int64_t x = first.x + 1;
-  int64_t before = std::min<int64_t>(second.x, 0);
-  for (; x < before; x++) yy += gradient;
-  int64_t end = std::min<int64_t>(second.x, steep ? t.height : t.width);
-  for (; x < end; x++) {
-    int64_t yi = int64_t(yy);
-    plot(x, yi, 1 - yy + float(yi));
-    plot(x, yi + 1, yy - float(yi));
-    yy += gradient;
-  }
+bool VectorDrawable(float v) { return std::fabs(v) <= kVectorLineLimit; }  // false for not-a-number too
+
+}  // namespace
+
+void fill_Line(const FillCorner& a, const FillCorner& b, int32_t intensity) {
+  const RenderTarget& t = target;
+  float x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+  if (!Drawable(t) || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  Box band{-kLineBand, t.width + kLineBand, -kLineBand, t.height + kLineBand};
+  bool inside = !band.Outcode(x0, y0) && !band.Outcode(x1, y1);
+  if (!inside && !CutToBox(x0, y0, x1, y1, band)) return;
+  DrawLine(t.pixels, t.width, t.height, FillerCoverage{float(intensity)}, x0, y0, x1, y1);
+}
+
+void fill_VectorLine(Bitmap& target, float x1, float y1, float x2, float y2, int32_t intensity) {
+  if (!VectorDrawable(x1) || !VectorDrawable(y1) || !VectorDrawable(x2) || !VectorDrawable(y2)) return;
+  if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+  DrawLine(target.pixels, target.width, target.height, VectorCoverage{float(intensity)}, x1, y1, x2, y2);
+}
+
+void fill_Outline(Bitmap& target, FillPoint from, FillPoint to, int32_t intensity) {
+  if (from.x == to.x && from.y == to.y) return;
+  auto dx = double(to.x - from.x), dy = double(to.y - from.y);
+  auto length = float(std::sqrt(dx * dx + dy * dy));
+  float f = float(dx) / length, g = float(dy) / length;  // the unit direction; (g, -f) is a normal
+  float x1 = float(from.x), y1 = float(from.y), x2 = float(to.x), y2 = float(to.y);
+  fill_VectorLine(target, x1, y1, x2, y2, intensity);
+  fill_VectorLine(target, x1 + g, y1 - f, x2 + g, y2 - f, intensity);
+  fill_VectorLine(target, x1 - g, y1 + f, x2 - g, y2 + f, intensity);
 }
 
 // ---- Disc and ellipse -------------------------------------------------------------------------

@@ -1,13 +1,18 @@
 // Fillers: flat, additive, smooth, textured, smooth textured and bump-mapped triangles, an
 // anti-aliased line, a disc and an ellipse, all drawn into the one module-wide RenderTarget, which
-// a caller sets whole with rnd_SetTarget before it draws. Pixels are 8-bit intensities; most
-// operations add and saturate at 255. Textures and the environment image are 256 x 256 bytes
+// a caller sets whole with rnd_SetTarget before it draws; and the vector animations' even-odd
+// polygons and outlines, drawn into a Bitmap given with each call. Pixels are 8-bit intensities;
+// most operations add and saturate at 255. Textures and the environment image are 256 x 256 bytes
 // (coordinates wrap at 256); the caller owns every image and pixel array. Everything is clipped to
 // the target, and primitives whose coordinates no arithmetic could place (not finite, or beyond
 // the limits below) are dropped or shrunk, never drawn outside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+
+struct Bitmap;
 
 // The target of every filler. Pixel (x, y) is pixels[y * width + x]; texel (u, v) of texture and
 // environment is image[v * 256 + u]; bump holds 256 x 256 signed offsets into such an image.
@@ -71,3 +76,26 @@ void fill_Dot(const FillCorner& centre, float r, int32_t colour);
 // Axis-aligned ellipse around (x, y), every row added once with the colour's low byte. Radii
 // beyond +-65536 are drawn at that size; a centre as for fill_Dot.
 void fill_Ellipse(const FillCorner& centre, int32_t rx, int32_t ry, int32_t colour);
+
+// Vector animations. A polygon corner in bitmap pixels.
+struct FillPoint {
+  int32_t x = 0, y = 0;
+};
+
+inline constexpr size_t fill_MaxCorners = 100;  // the polygon filler's edge table; larger polygons draw nothing
+
+// Even-odd scanline fill, edges stepping in 16.16 fixed point from their upper end's pixel centre:
+// the rows from the corners' least y to the row above their greatest, columns [left, right) of
+// each span (column W - 1 is never reached by a span that runs past the right edge). Mode 0 sets
+// every covered pixel to 255; any other mode v sets it to the low byte of (p + v) >> 1.
+void fill_Polygon(Bitmap& target, std::span<const FillPoint> corners, int32_t mode);
+
+// The vector animations' anti-aliased line: fill_Line's walk, adding trunc(intensity x coverage)
+// with the coverage rounded in its own order (see fill.cpp) and saturating at 0 and 255. A line of
+// zero length draws nothing; so does one with an end that is not a number or lies beyond +-2^24
+// (where floats no longer hold every integer).
+void fill_VectorLine(Bitmap& target, float x1, float y1, float x2, float y2, int32_t intensity);
+
+// An edge three pixels wide: the line from one corner to the other and the two lines one pixel to
+// either side of it along its normal. An edge of zero length draws nothing.
+void fill_Outline(Bitmap& target, FillPoint from, FillPoint to, int32_t intensity);

@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kPlanes = 4;  // left, right, top, bottom, the order of clipping
 
-// The renderer's program-wide state: the depth buffer (-1/Z per pixel of the last target) and
-// the polygons of the frame being drawn.
-std::vector<float> depthBuffer;
-int32_t depthWidth = 0, depthHeight = 0;
-std::vector<ScreenPolygon> framePolygons;
-
 Vec3 Minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float Length(const Vec3& v) { return float(std::sqrt(double(Dot(v, v)))); }
@@ -305,23 +299,24 @@ void scn_Transform(SceneData& scene, const SceneView& view, int32_t width, int32
   DrawHierarchy(scene, camera.inverse, frame, polygons);
 }
 
-void scn_Rasterize(const std::vector<ScreenPolygon>& polygons, Bitmap& target) {
+void scn_Rasterize(SceneRenderer& renderer, const std::vector<ScreenPolygon>& polygons, Bitmap& target) {
   if (target.width <= 0 || target.height <= 0 || !target.pixels) return;
   size_t size = size_t(target.width) * size_t(target.height);
-  if (target.width != depthWidth || target.height != depthHeight) {
-    depthBuffer.assign(size, 0.0f);
-    depthWidth = target.width, depthHeight = target.height;
+  std::vector<float>& depth = renderer.depth;
+  if (target.width != renderer.depthWidth || target.height != renderer.depthHeight) {
+    depth.assign(size, 0.0f);
+    renderer.depthWidth = target.width, renderer.depthHeight = target.height;
   } else {
-    std::fill(depthBuffer.begin(), depthBuffer.end(), 0.0f);
+    std::fill(depth.begin(), depth.end(), 0.0f);
   }
-  DepthTarget depthTarget{target.pixels, depthBuffer.data(), target.width, target.height};
+  DepthTarget depthTarget{target.pixels, depth.data(), target.width, target.height};
   for (const ScreenPolygon& polygon : polygons) spn_Fill(polygon, depthTarget);
 }
 
-void scn_Render(int32_t slot, int32_t camera, float frame, float xwin, float ywin, float xfov, float yfov,
-                Bitmap& target) {
+void scn_Render(SceneRenderer& renderer, int32_t slot, int32_t camera, float frame, float xwin, float ywin,
+                float xfov, float yfov, Bitmap& target) {
   SceneData* scene = scn_Slot(slot);
   if (!scene) return;
-  scn_Transform(*scene, {camera, frame, xwin, ywin, xfov, yfov}, target.width, target.height, framePolygons);
-  scn_Rasterize(framePolygons, target);
+  scn_Transform(*scene, {camera, frame, xwin, ywin, xfov, yfov}, target.width, target.height, renderer.polygons);
+  scn_Rasterize(renderer, renderer.polygons, target);
 }

@@ -1,7 +1,7 @@
-// WideFixed16: 16.16 fixed point for the edge walkers of the triangle fillers, 16 fraction bits held
-// in a 64-bit signed integer. The wide integer part lets an edge between any two coordinates up
-// to 2^40 apart step without overflow; values that stay within 32-bit 16.16 come out exactly as
-// 32-bit arithmetic would give them.
+// WideFixed16: 16.16 fixed point for the edge walkers of the fillers (triangles and the vector
+// animations' polygons), 16 fraction bits held in a 64-bit signed integer. The wide integer part
+// lets an edge between any two coordinates up to 2^40 apart step without overflow; values that
+// stay within 32-bit 16.16 come out exactly as 32-bit arithmetic would give them.
 // (Not core/fixed.h's Fixed16, the 32-bit one of the scene renderer: two types of one name in one
 // program would break the one-definition rule, and an unoptimised build then mixes their code.)
 #pragma once

@@ -42,9 +42,7 @@ File MemoryFile(const std::string& bytes) {
 
 int Decode(const std::string& bytes, PngImage& image) {
   File file = MemoryFile(bytes);
-  int result = png_Read(file.get(), image);
-  png_FreeBuffers();
-  return result;
+  return png_Read(file.get(), image);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -478,7 +476,6 @@ TEST(PngReadTest, ReadsOneBytePastIendAndNoMore) {
   File file = MemoryFile(bytes);
   PngImage image;
   ASSERT_EQ(png_Read(file.get(), image), png_Ok);
-  png_FreeBuffers();
   EXPECT_EQ(std::ftell(file.get()), long(kRgbPng.size() + 1));
 }
 

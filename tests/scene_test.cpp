@@ -143,7 +143,8 @@ class SceneTest : public testing::Test {
   static std::vector<uint8_t> Render(int32_t width, int32_t height, const SceneView& view, int32_t slot = 0) {
     Bitmap* target = bmp_Create(width, height);
     std::memset(target->pixels, kBackground, size_t(width) * size_t(height));
-    scn_Render(slot, view.camera, view.frame, view.xwin, view.ywin, view.xfov, view.yfov, *target);
+    SceneRenderer renderer;
+    scn_Render(renderer, slot, view.camera, view.frame, view.xwin, view.ywin, view.xfov, view.yfov, *target);
     std::vector<uint8_t> pixels = Pixels(target);
     bmp_Destroy(target);
     return pixels;

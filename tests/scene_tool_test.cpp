@@ -46,7 +46,8 @@ class SceneToolTest : public testing::Test {
   static std::vector<uint8_t> Render(int32_t slot, int32_t width, int32_t height, float frame = 0) {
     Bitmap* target = bmp_Create(width, height);
     std::fill(target->pixels, target->pixels + width * height, kBackground);
-    scn_Render(slot, 0, frame, float(width), float(height), float(width) / 2, float(width) / 2, *target);
+    SceneRenderer renderer;
+    scn_Render(renderer, slot, 0, frame, float(width), float(height), float(width) / 2, float(width) / 2, *target);
     std::vector<uint8_t> pixels(target->pixels, target->pixels + width * height);
     bmp_Destroy(target);
     return pixels;

@@ -13,7 +13,7 @@
 #include "app/vecanim.h"
 #include "platform/bitmap.h"
 #include "plugins/image/animation.h"
-#include "plugins/image/vector2d.h"
+#include "render3d/fill.h"
 #include "tests/png_writer.h"
 #include "tests/section_run.h"
 
@@ -43,7 +43,7 @@ struct Canvas {
 // 6.5, gap 0.5), the columns between get it whole; the row below gets nothing.
 TEST(VectorLine, HorizontalLineWeighsItsEndsByHalf) {
   Canvas canvas(9, 8);
-  v2d_Line(*canvas.bitmap, 2, 5, 6, 5, 100);
+  fill_VectorLine(*canvas.bitmap, 2, 5, 6, 5, 100);
   std::vector<int> row5 = {0, 0, 50, 100, 100, 100, 50, 0, 0};
   Rows expected(8, std::vector<int>(9, 0));
   expected[5] = row5;
@@ -63,7 +63,7 @@ class VectorLineCases : public testing::TestWithParam<LineCase> {};
 TEST_P(VectorLineCases, TouchesExactlyItsPixels) {
   const LineCase& c = GetParam();
   Canvas canvas(10, 10, c.fill);
-  v2d_Line(*canvas.bitmap, c.x1, c.y1, c.x2, c.y2, c.intensity);
+  fill_VectorLine(*canvas.bitmap, c.x1, c.y1, c.x2, c.y2, c.intensity);
   Rows expected(10, std::vector<int>(10, c.fill));
   for (const auto& [at, value] : c.pixels) expected[size_t(at.second)][size_t(at.first)] = value;
   EXPECT_EQ(canvas.rows(), expected);
@@ -99,13 +99,30 @@ const LineCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Vector, VectorLineCases, testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The animations' line and fill_Line share their walk but not their pixel operation: at the first
+// end of (3.8, 2.3)-(8, 2), column 4 (xe 4.3, gap 0.7) and row 2 (y 2.2857), row 2's share is
+// (1 - 0.2857) x 0.7, a half in exact arithmetic. The animations' line forms (100 x 0.7143) x 0.7
+// in floats and puts 50; fill_Line forms 100 x (0.7143 x 0.7), which rounds to just under 50, and
+// puts 49.
+TEST(VectorLine, WeighsAnEndInItsOwnOrder) {
+  Canvas canvas(10, 10);
+  fill_VectorLine(*canvas.bitmap, 3.8f, 2.3f, 8, 2, 100);
+  std::vector<uint8_t> filler(100, 0);
+  rnd_SetTarget(10, 10, 0, filler.data(), nullptr, nullptr, nullptr);
+  fill_Line({3.8f, 2.3f, 0}, {8, 2, 0}, 100);
+  EXPECT_EQ(canvas.at(4, 2), 50);
+  EXPECT_EQ(filler[2 * 10 + 4], 49);
+  filler[2 * 10 + 4] = 50;  // everywhere else the two agree
+  for (int32_t i = 0; i < 100; i++) EXPECT_EQ(canvas.at(i % 10, i / 10), filler[size_t(i)]) << "pixel " << i;
+}
+
 // An edge is three lines one pixel apart along its normal; drawn there and back (a two-corner
 // polygon's outline), every pixel gets it twice.
 TEST(VectorOutline, ThreePixelsWideAndNothingForZeroLength) {
   Canvas canvas(14, 9);
-  v2d_Outline(*canvas.bitmap, {4, 5}, {12, 5}, 100);
-  v2d_Outline(*canvas.bitmap, {12, 5}, {4, 5}, 100);
-  v2d_Outline(*canvas.bitmap, {2, 2}, {2, 2}, 100);
+  fill_Outline(*canvas.bitmap, {4, 5}, {12, 5}, 100);
+  fill_Outline(*canvas.bitmap, {12, 5}, {4, 5}, 100);
+  fill_Outline(*canvas.bitmap, {2, 2}, {2, 2}, 100);
   std::vector<int> row = {0, 0, 0, 0, 100, 200, 200, 200, 200, 200, 200, 200, 100, 0};
   Rows expected(9, std::vector<int>(14, 0));
   expected[4] = expected[5] = expected[6] = row;
@@ -127,8 +144,8 @@ std::vector<std::string> Covered(const Canvas& canvas) {
 
 TEST(VectorFill, SquareCoversItsColumnsAndRowsWithoutTheFarEdges) {
   Canvas canvas(32, 32);
-  const v2d_Point square[] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
-  v2d_FillPolygon(*canvas.bitmap, square, 0);
+  const FillPoint square[] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+  fill_Polygon(*canvas.bitmap, square, 0);
   for (int32_t y = 0; y < 32; y++)
     for (int32_t x = 0; x < 32; x++)
       ASSERT_EQ(canvas.at(x, y), x >= 10 && x < 20 && y >= 10 && y < 20 ? 255 : 0) << x << "," << y;
@@ -137,7 +154,7 @@ TEST(VectorFill, SquareCoversItsColumnsAndRowsWithoutTheFarEdges) {
 struct FillCase {
   const char* name;
   int32_t width, height;
-  std::vector<v2d_Point> corners;
+  std::vector<FillPoint> corners;
   std::vector<std::string> covered;
 };
 
@@ -146,7 +163,7 @@ class VectorFillCases : public testing::TestWithParam<FillCase> {};
 TEST_P(VectorFillCases, CoversTheEvenOddInside) {
   const FillCase& c = GetParam();
   Canvas canvas(c.width, c.height);
-  v2d_FillPolygon(*canvas.bitmap, c.corners, 0);
+  fill_Polygon(*canvas.bitmap, c.corners, 0);
   EXPECT_EQ(Covered(canvas), c.covered);
 }
 
@@ -173,11 +190,11 @@ INSTANTIATE_TEST_SUITE_P(Vector, VectorFillCases, testing::ValuesIn(kFillCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VectorFill, BlendModeHalvesTowardsTheModeAndKeepsTheLowByte) {
-  const v2d_Point square[] = {{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+  const FillPoint square[] = {{1, 1}, {3, 1}, {3, 3}, {1, 3}};
   for (auto [mode, before, after] : {std::tuple{100, 200, 150}, {0, 200, 255}, {300, 200, 250}, {-100, 200, 50},
                                      {600, 200, 144}, {-700, 50, 187}}) {
     Canvas canvas(4, 4, uint8_t(before));
-    v2d_FillPolygon(*canvas.bitmap, square, mode);
+    fill_Polygon(*canvas.bitmap, square, mode);
     EXPECT_EQ(canvas.at(1, 1), after) << "mode " << mode;
     EXPECT_EQ(canvas.at(2, 2), after) << "mode " << mode;
     EXPECT_EQ(canvas.at(3, 3), before) << "mode " << mode;
@@ -185,13 +202,13 @@ TEST(VectorFill, BlendModeHalvesTowardsTheModeAndKeepsTheLowByte) {
 }
 
 TEST(VectorFill, MoreCornersThanTheEdgeTableDrawNothing) {
-  std::vector<v2d_Point> corners;
+  std::vector<FillPoint> corners;
   for (int i = 0; i < 101; i++) corners.push_back({int32_t(10 + 8 * std::cos(i * 0.0622)), int32_t(10 + 8 * std::sin(i * 0.0622))});
   Canvas canvas(20, 20);
-  v2d_FillPolygon(*canvas.bitmap, corners, 0);
+  fill_Polygon(*canvas.bitmap, corners, 0);
   EXPECT_EQ(Covered(canvas), std::vector<std::string>(20, std::string(20, '.')));
   corners.pop_back();
-  v2d_FillPolygon(*canvas.bitmap, corners, 0);
+  fill_Polygon(*canvas.bitmap, corners, 0);
   EXPECT_EQ(canvas.at(10, 10), 255);
 }
 

@@ -74,7 +74,7 @@ std::optional<std::string> ReadPolygons(Reader& reader, int32_t polygons, Animat
   for (int32_t i = 1; i < polygons; i++) {
     int16_t count;
     if (!reader.Read(count)) return kShort;
-    if (count < 0 || size_t(count) > v2d_MaxCorners)
+    if (count < 0 || size_t(count) > fill_MaxCorners)
       return "has a polygon of " + std::to_string(count) + " corners (at most 100)";
     for (int16_t c = 0; c < count; c++) {
       int16_t point;
@@ -120,14 +120,14 @@ void ani_Morph(Animation& animation, float frame, float xOffset, float yOffset) 
 }
 
 void ani_Draw(const Animation& animation, Bitmap& target, int32_t line, int32_t fill) {
-  std::array<v2d_Point, v2d_MaxCorners> corners;
+  std::array<FillPoint, fill_MaxCorners> corners;
   size_t begin = 0;
   for (size_t end : animation.polygonEnds) {
     size_t n = end - begin;
     for (size_t i = 0; i < n; i++) corners[i] = animation.current[size_t(animation.corners[begin + i])];
     begin = end;
-    v2d_FillPolygon(target, {corners.data(), n}, fill);
+    fill_Polygon(target, {corners.data(), n}, fill);
     if (line == 0) continue;  // adds nothing
-    for (size_t i = 0; i < n; i++) v2d_Outline(target, corners[i], corners[(i + 1) % n], line);
+    for (size_t i = 0; i < n; i++) fill_Outline(target, corners[i], corners[(i + 1) % n], line);
   }
 }

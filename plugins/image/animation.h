@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/image/vector2d.h"
+#include "render3d/fill.h"
 
 struct Bitmap;
 
@@ -26,7 +26,7 @@ struct Animation {
   // [k * N + p] for keyframe k and point p; row 0 is unused.
   std::vector<int16_t> x, y;
   std::vector<float> dx, dy;
-  std::vector<v2d_Point> current;  // [p]: the point's position for drawing, set by each morph
+  std::vector<FillPoint> current;  // [p]: the point's position for drawing, set by each morph
   std::vector<int32_t> corners;    // every polygon's point numbers, one polygon after the other
   std::vector<size_t> polygonEnds; // polygon i's corners end at corners[polygonEnds[i]]
 };

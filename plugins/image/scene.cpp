@@ -6,7 +6,6 @@
 #include "core/params.h"
 #include "platform/fatal.h"
 #include "render3d/scene_file.h"
-#include "render3d/scene_render.h"
 
 namespace {
 
@@ -37,6 +36,6 @@ Bitmap* Scene::AnswerStream(int32_t width, int32_t height) {
   float ywin = ywin_->RequestValue();
   float xwin = xwin_->RequestValue();
   float frame = frame_->RequestValue();
-  scn_Render(slot_, 0, frame, xwin, ywin, xfov, yfov, *target);
+  scn_Render(renderer_, slot_, 0, frame, xwin, ywin, xfov, yfov, *target);
   return target;
 }

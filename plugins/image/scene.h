@@ -2,12 +2,14 @@
 // camera. The scene file (bsp=) is loaded into the scene slot idx (0-7) when the plug-in is built,
 // with its lightmaps "map.IDX/..."; a later scene plug-in with the same idx replaces the slot's
 // scene for both. A file that cannot be loaded, or an idx outside 0-7, is the build error
-// "3d scene 'NAME'". Every frame asks in, then yfov, xfov, ywin, xwin and frame, and draws.
+// "3d scene 'NAME'". Every frame asks in, then yfov, xfov, ywin, xwin and frame, and draws with a
+// depth buffer of the plug-in's own.
 //   scene(bsp=NAME, idx=0, in=STREAM, xfov=320, yfov=320, xwin=320, ywin=240, frame=0)
 #pragma once
 
 #include "core/params.h"
 #include "core/plugin.h"
+#include "render3d/scene_render.h"
 
 class Scene : public Stream {
  public:
@@ -30,4 +32,5 @@ class Scene : public Stream {
   PlugIn* xwin_;  // view window in pixels
   PlugIn* ywin_;
   PlugIn* frame_;  // camera time in key frames
+  SceneRenderer renderer_;
 };
