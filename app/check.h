@@ -15,14 +15,14 @@
 struct chk_Diagnostic {
   enum Severity : uint8_t { Error, Warning };
   Severity severity = Error;
-  std::string file;     // the script or the archive, as the command names it
-  int32_t line = 0;     // from 1; 0: the file as a whole
-  int32_t column = 0;   // from 1; 0: the line as a whole
-  std::string section;  // empty: none
-  std::string label;    // empty: none
-  std::string message;
-  std::string source;   // for a caret: the text of the line (or of its 255-character piece) ...
-  int32_t caretAt = -1; // ... and where in it the caret goes; -1: no caret
+  std::string file{};     // the script or the archive, as the command names it
+  int32_t line = 0;       // from 1; 0: the file as a whole
+  int32_t column = 0;     // from 1; 0: the line as a whole
+  std::string section{};  // empty: none
+  std::string label{};    // empty: none
+  std::string message{};
+  std::string source{};   // for a caret: the text of the line (or of its 255-character piece) ...
+  int32_t caretAt = -1;   // ... and where in it the caret goes; -1: no caret
 };
 
 struct chk_Options {

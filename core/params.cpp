@@ -48,7 +48,13 @@ float ReadFloat(std::string_view value) {
 
 }  // namespace
 
-Constant::Constant(Definition& built) : Value(built), value_(lst_GetFloat(built, " k=", 0)) {}
+Constant::Constant(Definition& built) : Value(built), value_(lst_GetFloat(built, kK, 0)) {}
+
+std::string lst_Name(const lst_Param& param, int32_t number) {
+  std::string name = " " + std::string(param.name) + "=";
+  if (size_t at = name.find("%d"); at != std::string::npos) name.replace(at, 2, std::to_string(number));
+  return name;
+}
 
 void lst_SetObserver(lst_Observer newObserver, void* context) {
   observer = newObserver;
@@ -114,4 +120,28 @@ PlugIn* lst_GetStream(Definition& definition, std::string_view name) {
   Observe(definition, name, lst_Read::Stream);
   if (PlugIn* input = ReadInput(definition, name)) return input;
   return plg_Own(definition, new Layer());
+}
+
+float lst_GetFloat(const Definition& definition, const lst_Param& param, float fallback) {
+  return lst_GetFloat(definition, lst_Name(param), fallback);
+}
+
+const char* lst_GetString(const Definition& definition, const lst_Param& param) {
+  return lst_GetString(definition, lst_Name(param));
+}
+
+std::optional<std::string> lst_FindString(const Definition& definition, const lst_Param& param) {
+  return lst_FindString(definition, lst_Name(param));
+}
+
+const char* lst_Parse(const Definition& definition, const lst_Param& param) {
+  return lst_Parse(definition, lst_Name(param));
+}
+
+PlugIn* lst_GetValue(Definition& definition, const lst_Param& param, float fallback) {
+  return lst_GetValue(definition, lst_Name(param), fallback);
+}
+
+PlugIn* lst_GetStream(Definition& definition, const lst_Param& param) {
+  return lst_GetStream(definition, lst_Name(param));
 }

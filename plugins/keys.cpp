@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/numbers.h"
-#include "core/params.h"
 #include "platform/fatal.h"
 
 int32_t key_Read(Definition& definition, std::string_view name) {
@@ -18,11 +17,12 @@ int32_t key_Read(Definition& definition, std::string_view name) {
   return code;
 }
 
-std::vector<int32_t> key_ReadEach(Definition& definition, std::string_view prefix, int32_t count) {
+int32_t key_Read(Definition& definition, const lst_Param& param) { return key_Read(definition, lst_Name(param)); }
+
+std::vector<int32_t> key_ReadEach(Definition& definition, const lst_Param& numbered, int32_t count) {
   std::vector<int32_t> codes;
   codes.reserve(size_t(count));
-  for (int32_t i = 1; i <= count; i++)
-    codes.push_back(key_Read(definition, " " + std::string(prefix) + std::to_string(i) + "="));
+  for (int32_t i = 1; i <= count; i++) codes.push_back(key_Read(definition, lst_Name(numbered, i)));
   return codes;
 }
 

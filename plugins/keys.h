@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/params.h"
 #include "platform/display.h"
 
 struct Definition;
@@ -31,8 +32,9 @@ struct key_Keys {
 inline constexpr int32_t key_MaxChoices = 65536;
 
 int32_t key_Read(Definition& definition, std::string_view name);
-// Keys "<prefix>1=" ... "<prefix>count=", in that order.
-std::vector<int32_t> key_ReadEach(Definition& definition, std::string_view prefix, int32_t count);
+int32_t key_Read(Definition& definition, const lst_Param& param);
+// The keys of a numbered parameter ("k%d"): k1= ... kcount=, in that order.
+std::vector<int32_t> key_ReadEach(Definition& definition, const lst_Param& numbered, int32_t count);
 
 // The request errors of a plug-in choosing among num things by a type: fewer than 2 choices (or
 // more than key_MaxChoices), then a type outside 0-3.

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/check-layers.sh
 scripts/check-names.sh
+scripts/check-type-words.sh
 scripts/build.sh build -DTARNU_TESTS=ON -DTARNU_BENCH=ON  # play.sh may have turned them off here
 scripts/run-tests.sh build
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTARNU_FUZZ=ON -DTARNU_TESTS=OFF -DTARNU_BENCH=OFF \

@@ -22,7 +22,6 @@
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
-#include "plugins/parameters.h"
 #include "plugins/registry.h"
 #include "tests/mesh_fixture.h"
 #include "tests/png_writer.h"
@@ -270,8 +269,8 @@ void NoteRead(void* context, const Definition& definition, std::string_view name
 }
 
 // Whether the table holds the name, a numbered name matching its pattern ("s2" and "s%d").
-bool Listed(std::span<const reg_Param> table, const std::string& name) {
-  for (const reg_Param& param : table) {
+bool Listed(std::span<const lst_Param> table, const std::string& name) {
+  for (const lst_Param& param : table) {
     std::string_view pattern = param.name;
     size_t numbered = pattern.find("%d");
     if (numbered == std::string_view::npos ? name == pattern
@@ -352,7 +351,7 @@ TEST_F(ParameterTable, HoldsEveryNameEachTypeReads) {
   };
   for (const plg_Type& type : reg_Types()) {
     std::string word(type.word);
-    std::span<const reg_Param> table = reg_ParamsOf(word);
+    std::span<const lst_Param> table = reg_ParamsOf(word);
     ASSERT_FALSE(table.empty()) << "no parameters listed for " << word;
     auto builds = kBuilds.count(word) ? kBuilds.at(word) : std::vector<std::string>{word + "()"};
     std::set<std::string> read;
@@ -362,7 +361,7 @@ TEST_F(ParameterTable, HoldsEveryNameEachTypeReads) {
     }
     for (const std::string& name : read) EXPECT_TRUE(Listed(table, name)) << word << " reads " << name << "=";
     // And the other way round: the table lists nothing the type never reads.
-    for (const reg_Param& param : table) {
+    for (const lst_Param& param : table) {
       std::string name(param.name);
       if (size_t numbered = name.find("%d"); numbered != std::string::npos) name.replace(numbered, 2, "1");
       EXPECT_TRUE(read.count(name)) << word << " is listed with " << param.name << "= but never reads it";
@@ -383,7 +382,7 @@ TEST(ParameterDocs, MentionEveryParameterOfEveryType) {
     ASSERT_NE(heading, std::string::npos) << "no heading for " << word;
     size_t end = text.find("\n#", heading + 1);
     std::string part = text.substr(heading, end - heading);
-    for (const reg_Param& param : reg_ParamsOf(word)) {
+    for (const lst_Param& param : reg_ParamsOf(word)) {
       std::string name(param.name);
       if (size_t numbered = name.find("%d"); numbered != std::string::npos) name.replace(numbered, 2, "1");
       EXPECT_NE(part.find("`" + name + "=`"), std::string::npos) << word << ": " << name << "= is not described";

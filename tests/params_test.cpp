@@ -61,6 +61,27 @@ TEST(Params, ParseReturnsTheRestOfTheText) {
   EXPECT_EQ(result.output, "-> Error: lst_Parse(): parameter in= is compulsory !\n");
 }
 
+// Plug-ins read by the parameters they declare: a row is looked up as its name with the leading
+// space and the '=' (so "x" never matches inside "xres="), a numbered row with its number.
+TEST(Params, RowsReadAsTheirNames) {
+  struct NameCase {
+    lst_Param param;
+    int32_t number;
+    const char* name;
+  };
+  const NameCase names[] = {
+      {{"in", lst_Stream}, 0, " in="}, {{"s%d", lst_Stream}, 3, " s3="}, {{"t%d", lst_Number}, 12, " t12="}};
+  for (const NameCase& c : names) EXPECT_EQ(lst_Name(c.param, c.number), c.name);
+
+  auto owner = WithParams(" xres=320 x=5 v12=7 y=1 2 3");
+  const Definition& definition = *owner;
+  EXPECT_EQ(lst_GetFloat(definition, lst_Param{"x", lst_Value}, 9), 5);
+  EXPECT_EQ(lst_GetFloat(definition, lst_Name({"v%d", lst_Value}, 12), 9), 7);
+  EXPECT_STREQ(lst_Parse(definition, lst_Param{"y", lst_Text, true}), "1 2 3");
+  RunResult result = RunInChild([&] { lst_Parse(definition, lst_Param{"pts", lst_Text, true}); });
+  EXPECT_EQ(result.output, "-> Error: lst_Parse(): parameter pts= is compulsory !\n");
+}
+
 TEST(Params, InputReadersMakeWhatTheValueSays) {
   TempDir dir;
   auto list = plg_Compile("s", nullptr,

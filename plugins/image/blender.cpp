@@ -21,16 +21,16 @@ Animation Load(const std::string& name, float xs, float ys) {
 }  // namespace
 
 Blender::Blender(Definition& built) : Stream(built) {
-  std::string name = lst_GetString(built, " ani=");
-  float ys = lst_GetFloat(built, " ys=", 1);
-  float xs = lst_GetFloat(built, " xs=", 1);
+  std::string name = lst_GetString(built, kAni);
+  float ys = lst_GetFloat(built, kYs, 1);
+  float xs = lst_GetFloat(built, kXs, 1);
   animation_ = Load(name, xs, ys);
-  in_ = lst_GetStream(built, " in=");
-  frame_ = lst_GetValue(built, " frame=", 0);
-  line_ = lst_GetValue(built, " line=", 0);
-  poly_ = lst_GetValue(built, " poly=", 0);
-  x_ = lst_GetValue(built, " x=", 0);
-  y_ = lst_GetValue(built, " y=", 0);
+  in_ = lst_GetStream(built, kIn);
+  frame_ = lst_GetValue(built, kFrame, 0);
+  line_ = lst_GetValue(built, kLine, 0);
+  poly_ = lst_GetValue(built, kPoly, 0);
+  x_ = lst_GetValue(built, kX, 0);
+  y_ = lst_GetValue(built, kY, 0);
 }
 
 Bitmap* Blender::AnswerStream(int32_t width, int32_t height) {

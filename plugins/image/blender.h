@@ -8,12 +8,19 @@
 // not fit its counts, stops the build with "animation NAME not found" (or the reason it is broken).
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "plugins/image/animation.h"
 
 class Blender : public Stream {
  public:
   explicit Blender(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kAni{"ani", lst_Entry, true}, kYs{"ys", lst_Number}, kXs{"xs", lst_Number},
+                             kIn{"in", lst_Stream}, kFrame{"frame", lst_Value}, kLine{"line", lst_Value},
+                             kPoly{"poly", lst_Value}, kX{"x", lst_Value}, kY{"y", lst_Value};
+  static constexpr lst_Param kParams[] = {kAni, kYs, kXs, kIn, kFrame, kLine, kPoly, kX, kY};
 
  protected:
   Bitmap* AnswerStream(int32_t width, int32_t height) override;

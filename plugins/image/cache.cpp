@@ -21,11 +21,11 @@ void Conform(Bitmap*& picture, int32_t width, int32_t height) {
 
 Cache::Cache(Definition& built)
     : Stream(built),
-      size_(num_Trunc(lst_GetFloat(built, " size=", 10))),
-      in_(lst_GetStream(built, " in=")),
-      frame_(lst_GetValue(built, " frame=", 0)),
-      reset_(lst_GetValue(built, " reset=", 0)),
-      shift_(lst_GetValue(built, " shift=", float(size_ / 2))) {
+      size_(num_Trunc(lst_GetFloat(built, kSize, 10))),
+      in_(lst_GetStream(built, kIn)),
+      frame_(lst_GetValue(built, kFrame, 0)),
+      reset_(lst_GetValue(built, kReset, 0)),
+      shift_(lst_GetValue(built, kShift, float(size_ / 2))) {
   if (size_ <= 1) plg_BuildError("too small cache size");
 }
 

@@ -11,11 +11,18 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Cache : public Stream {
  public:
   explicit Cache(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kSize{"size", lst_Number}, kIn{"in", lst_Stream}, kFrame{"frame", lst_Value},
+                             kReset{"reset", lst_Value}, kShift{"shift", lst_Value};
+  static constexpr lst_Param kParams[] = {kSize, kIn, kFrame, kReset, kShift};
+
   ~Cache() override;
 
  protected:

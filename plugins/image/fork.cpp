@@ -1,26 +1,24 @@
 #include "plugins/image/fork.h"
 
-#include <string>
-
 #include "core/numbers.h"
 #include "core/params.h"
 
 Fork::Fork(Definition& built)
     : Stream(built),
-      num_(num_Trunc(lst_GetFloat(built, " num=", 0))),
-      type_(num_Trunc(lst_GetValue(built, " type=", 0)->RequestValue())),
-      onKey_(key_Read(built, " on=")) {
+      num_(num_Trunc(lst_GetFloat(built, kNum, 0))),
+      type_(num_Trunc(lst_GetValue(built, kType, 0)->RequestValue())),
+      onKey_(key_Read(built, kOn)) {
   key_CheckChoice(num_, type_);
-  if (type_ == key_Cycle) keys_.inc = key_Read(built, " key=");
+  if (type_ == key_Cycle) keys_.inc = key_Read(built, kKey);
   if (type_ == key_IncDec) {
-    keys_.inc = key_Read(built, " inc=");
-    keys_.dec = key_Read(built, " dec=");
+    keys_.inc = key_Read(built, kInc);
+    keys_.dec = key_Read(built, kDec);
   }
-  if (type_ == key_OneEach) keys_.each = key_ReadEach(built, "k", num_);
+  if (type_ == key_OneEach) keys_.each = key_ReadEach(built, kK, num_);
   streams_.reserve(size_t(num_));
-  for (int32_t i = 1; i <= num_; i++) streams_.push_back(lst_GetStream(built, " s" + std::to_string(i) + "="));
-  in_ = lst_GetStream(built, " in=");
-  val_ = lst_GetValue(built, " val=", 0);
+  for (int32_t i = 1; i <= num_; i++) streams_.push_back(lst_GetStream(built, lst_Name(kS, i)));
+  in_ = lst_GetStream(built, kIn);
+  val_ = lst_GetValue(built, kVal, 0);
 }
 
 Bitmap* Fork::AnswerStream(int32_t width, int32_t height) {

@@ -11,12 +11,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "plugins/keys.h"
 
 class Fork : public Stream {
  public:
   explicit Fork(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams). The
+  // numbered ones (kK, kS) are read by name: lst_Name(kS, 3) is " s3=".
+  static constexpr lst_Param kNum{"num", lst_Number, true}, kType{"type", lst_Value}, kOn{"on", lst_Key},
+                             kKey{"key", lst_Key}, kInc{"inc", lst_Key}, kDec{"dec", lst_Key}, kK{"k%d", lst_Key},
+                             kS{"s%d", lst_Stream}, kIn{"in", lst_Stream}, kVal{"val", lst_Value};
+  static constexpr lst_Param kParams[] = {kNum, kType, kOn, kKey, kInc, kDec, kK, kS, kIn, kVal};
 
  protected:
   Bitmap* AnswerStream(int32_t width, int32_t height) override;

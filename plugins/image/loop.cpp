@@ -6,7 +6,7 @@
 #include "platform/bitmap.h"
 
 Loop::Loop(Definition& built)
-    : Stream(built), in_(lst_GetStream(built, " in=")), type_(lst_GetValue(built, " type=", 0)) {}
+    : Stream(built), in_(lst_GetStream(built, kIn)), type_(lst_GetValue(built, kType, 0)) {}
 
 Loop::~Loop() { bmp_Destroy(kept_); }
 

@@ -8,11 +8,17 @@
 //   loop(in=STREAM, type=0)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Loop : public Stream {
  public:
   explicit Loop(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kType{"type", lst_Value};
+  static constexpr lst_Param kParams[] = {kIn, kType};
+
   ~Loop() override;
 
  protected:

@@ -23,14 +23,14 @@ mg_Painter Fillers(int32_t colour) { return {Face, Line, Ellipse, colour}; }
 }  // namespace
 
 MetaGram::MetaGram(Definition& built) : Stream(built), program_(std::make_unique<Program>()) {
-  std::optional<std::string> given = lst_FindString(built, " mg=");
+  std::optional<std::string> given = lst_FindString(built, kMg);
   // Copied at once: the next string read would overwrite the shared buffer.
-  std::string name = given ? *given : std::string(lst_GetString(built, " mg="));
+  std::string name = given ? *given : std::string(lst_GetString(built, kMg));
   if (given) mg_Compile(*program_, name, built.script.c_str());
   mg_Bind(program_->variables.get(), built);
   if (!program_->root) plg_BuildError("script %s not found or error", name.c_str());
-  in_ = lst_GetStream(built, " in=");
-  col_ = lst_GetValue(built, " col=", 64);
+  in_ = lst_GetStream(built, kIn);
+  col_ = lst_GetValue(built, kCol, 64);
 }
 
 MetaGram::~MetaGram() { mg_Free(*program_); }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "picture/parser.h"
 
@@ -18,6 +19,11 @@ struct Bitmap;
 class MetaGram : public Stream {
  public:
   explicit MetaGram(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kMg{"mg", lst_Text, true}, kIn{"in", lst_Stream}, kCol{"col", lst_Value};
+  static constexpr lst_Param kParams[] = {kMg, kIn, kCol};
+
   ~MetaGram() override;
 
   const Program& program() const { return *program_; }

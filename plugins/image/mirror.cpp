@@ -95,9 +95,9 @@ void Draw(int32_t level, const Bitmap& t, Bitmap& d) {
 
 Mirror::Mirror(Definition& built)
     : Stream(built),
-      in_(lst_GetStream(built, " in=")),
-      tex_(lst_GetStream(built, " tex=")),
-      level_(lst_GetValue(built, " level=", 2)) {}
+      in_(lst_GetStream(built, kIn)),
+      tex_(lst_GetStream(built, kTex)),
+      level_(lst_GetValue(built, kLevel, 2)) {}
 
 Mirror::~Mirror() { bmp_Destroy(scratch_); }
 

@@ -7,11 +7,17 @@
 //   mirror(in=STREAM, tex=STREAM, level=2)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Mirror : public Stream {
  public:
   explicit Mirror(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kTex{"tex", lst_Stream}, kLevel{"level", lst_Value};
+  static constexpr lst_Param kParams[] = {kIn, kTex, kLevel};
+
   ~Mirror() override;
 
  protected:

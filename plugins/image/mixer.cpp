@@ -199,7 +199,7 @@ void Mosaic(Pictures& p) {
 
 // ---- Operation table --------------------------------------------------------------------------
 
-enum Needs : uint8_t { kTex = 1, kIn = 2, kBump = 4, kStrength = 8 };
+enum Needs : uint8_t { kNeedsTex = 1, kNeedsIn = 2, kNeedsBump = 4, kNeedsStrength = 8 };
 
 struct Operation {
   int32_t code;
@@ -210,23 +210,23 @@ struct Operation {
 void Nothing(Pictures&) {}
 
 constexpr std::array<Operation, 17> kOperations = {{
-    {0, kIn, Nothing},
-    {1, kTex, Nothing},
-    {2, kTex | kIn, Copy},
-    {3, kTex | kIn | kStrength, WithStrength<Add, &MixerKernels::add>},
-    {4, kTex | kIn | kStrength, WithStrength<Fade, &MixerKernels::fade>},
-    {5, kTex | kIn, Overlay},
-    {6, kTex | kIn, Multiply},
-    {7, kIn, Clear},
-    {8, kTex | kIn | kStrength, WithStrength<OverlayAdd, &MixerKernels::add>},
-    {9, kTex | kIn | kStrength, WithStrength<OverlayFade, &MixerKernels::overlayFade>},
-    {10, kIn | kStrength, SmoothVertical},
-    {11, kIn | kStrength, SmoothHorizontal},
-    {12, kIn, Invert},
-    {13, kTex | kIn | kBump | kStrength, BumpLight},
-    {14, kTex | kIn | kStrength, Mosaic},
-    {17, kTex | kIn | kStrength, WithStrength<Subtract, &MixerKernels::subtract>},
-    {21, kIn | kStrength, SmoothFourNeighbours},
+    {0, kNeedsIn, Nothing},
+    {1, kNeedsTex, Nothing},
+    {2, kNeedsTex | kNeedsIn, Copy},
+    {3, kNeedsTex | kNeedsIn | kNeedsStrength, WithStrength<Add, &MixerKernels::add>},
+    {4, kNeedsTex | kNeedsIn | kNeedsStrength, WithStrength<Fade, &MixerKernels::fade>},
+    {5, kNeedsTex | kNeedsIn, Overlay},
+    {6, kNeedsTex | kNeedsIn, Multiply},
+    {7, kNeedsIn, Clear},
+    {8, kNeedsTex | kNeedsIn | kNeedsStrength, WithStrength<OverlayAdd, &MixerKernels::add>},
+    {9, kNeedsTex | kNeedsIn | kNeedsStrength, WithStrength<OverlayFade, &MixerKernels::overlayFade>},
+    {10, kNeedsIn | kNeedsStrength, SmoothVertical},
+    {11, kNeedsIn | kNeedsStrength, SmoothHorizontal},
+    {12, kNeedsIn, Invert},
+    {13, kNeedsTex | kNeedsIn | kNeedsBump | kNeedsStrength, BumpLight},
+    {14, kNeedsTex | kNeedsIn | kNeedsStrength, Mosaic},
+    {17, kNeedsTex | kNeedsIn | kNeedsStrength, WithStrength<Subtract, &MixerKernels::subtract>},
+    {21, kNeedsIn | kNeedsStrength, SmoothFourNeighbours},
 }};
 
 const Operation* FindOperation(int32_t code) {
@@ -239,21 +239,21 @@ const Operation* FindOperation(int32_t code) {
 
 Mixer::Mixer(Definition& built)
     : Stream(built),
-      in_(lst_GetStream(built, " in=")),
-      tex_(lst_GetStream(built, " tex=")),
-      bump_(lst_GetStream(built, " bump=")),
-      op_(lst_GetValue(built, " op=", 2)),
-      strength_(lst_GetValue(built, " Int=", 0)) {}
+      in_(lst_GetStream(built, kIn)),
+      tex_(lst_GetStream(built, kTex)),
+      bump_(lst_GetStream(built, kBump)),
+      op_(lst_GetValue(built, kOp, 2)),
+      strength_(lst_GetValue(built, kInt, 0)) {}
 
 Bitmap* Mixer::AnswerStream(int32_t width, int32_t height) {
   const Operation* operation = FindOperation(num_Trunc(op_->RequestValue()));
   if (!operation) plg_RequestError("unknown operation request");
   Pictures p;
   p.requested = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
-  if (operation->needs & kTex) p.t = plg_RequestPicture(*tex_, width, height);
-  if (operation->needs & kIn) p.d = plg_RequestPicture(*in_, width, height);
-  if (operation->needs & kBump) p.b = plg_RequestPicture(*bump_, width, height);
-  if (operation->needs & kStrength) p.k = num_Trunc(strength_->RequestValue());
+  if (operation->needs & kNeedsTex) p.t = plg_RequestPicture(*tex_, width, height);
+  if (operation->needs & kNeedsIn) p.d = plg_RequestPicture(*in_, width, height);
+  if (operation->needs & kNeedsBump) p.b = plg_RequestPicture(*bump_, width, height);
+  if (operation->needs & kNeedsStrength) p.k = num_Trunc(strength_->RequestValue());
   operation->apply(p);
   return operation->code == 1 ? p.t : p.d;
 }

@@ -10,11 +10,17 @@
 //   mixer(in=STREAM, tex=STREAM, bump=STREAM, op=2, int=0)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Mixer : public Stream {
  public:
   explicit Mixer(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kTex{"tex", lst_Stream}, kBump{"bump", lst_Stream},
+                             kOp{"op", lst_Value}, kInt{"int", lst_Value};
+  static constexpr lst_Param kParams[] = {kIn, kTex, kBump, kOp, kInt};
 
  protected:
   Bitmap* AnswerStream(int32_t width, int32_t height) override;

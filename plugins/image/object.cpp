@@ -31,26 +31,26 @@ std::unique_ptr<BumpTable> LoadBump(const std::string& name) {
 // The mesh is loaded from the obj= text before bump= is read, and an absent obj= or bump= names
 // nothing (rather than whatever string was read last).
 Object::Object(Definition& built) : Stream(built) {
-  std::string obj = lst_FindString(built, " obj=").value_or("");
+  std::string obj = lst_FindString(built, kObj).value_or("");
   mesh_ = mesh_Load(obj);
-  std::optional<std::string> bump = lst_FindString(built, " bump=");
+  std::optional<std::string> bump = lst_FindString(built, kBump);
   if (bump) bump_ = LoadBump(*bump);
   if (!mesh_) plg_BuildError("object '%s' not found", obj.c_str());
-  in_ = lst_GetStream(built, " in=");
-  tex_ = lst_GetStream(built, " tex=");
-  x_ = lst_GetValue(built, " x=", 0);
-  y_ = lst_GetValue(built, " y=", 0);
-  z_ = lst_GetValue(built, " z=", 0);
-  rr_ = lst_GetValue(built, " rr=", 255);
-  gg_ = lst_GetValue(built, " gg=", 255);
-  bb_ = lst_GetValue(built, " bb=", 255);
-  a_ = lst_GetValue(built, " a=", 0);
-  b_ = lst_GetValue(built, " b=", 0);
-  c_ = lst_GetValue(built, " c=", 0);
-  skew_ = lst_GetValue(built, " skew=", 128);
-  frame_ = lst_GetValue(built, " frame=", 0);
-  r_ = lst_GetValue(built, " r=", 50);
-  type_ = lst_GetValue(built, " type=", 1);
+  in_ = lst_GetStream(built, kIn);
+  tex_ = lst_GetStream(built, kTex);
+  x_ = lst_GetValue(built, kX, 0);
+  y_ = lst_GetValue(built, kY, 0);
+  z_ = lst_GetValue(built, kZ, 0);
+  rr_ = lst_GetValue(built, kRr, 255);
+  gg_ = lst_GetValue(built, kGg, 255);
+  bb_ = lst_GetValue(built, kBb, 255);
+  a_ = lst_GetValue(built, kA, 0);
+  b_ = lst_GetValue(built, kB, 0);
+  c_ = lst_GetValue(built, kC, 0);
+  skew_ = lst_GetValue(built, kSkew, 128);
+  frame_ = lst_GetValue(built, kFrame, 0);
+  r_ = lst_GetValue(built, kR, 50);
+  type_ = lst_GetValue(built, kType, 1);
 }
 
 Object::~Object() { bmp_Destroy(scratch_); }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "render3d/bump.h"
 #include "render3d/mesh.h"
@@ -17,6 +18,16 @@
 class Object : public Stream {
  public:
   explicit Object(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kObj{"obj", lst_Entry, true}, kBump{"bump", lst_Picture}, kIn{"in", lst_Stream},
+                             kTex{"tex", lst_Stream}, kX{"x", lst_Value}, kY{"y", lst_Value}, kZ{"z", lst_Value},
+                             kRr{"rr", lst_Value}, kGg{"gg", lst_Value}, kBb{"bb", lst_Value}, kA{"a", lst_Value},
+                             kB{"b", lst_Value}, kC{"c", lst_Value}, kSkew{"skew", lst_Value},
+                             kFrame{"frame", lst_Value}, kR{"r", lst_Value}, kType{"type", lst_Value};
+  static constexpr lst_Param kParams[] = {kObj, kBump, kIn, kTex, kX, kY, kZ, kRr, kGg, kBb, kA, kB, kC, kSkew,
+                                          kFrame, kR, kType};
+
   ~Object() override;
 
  protected:

@@ -11,8 +11,8 @@ namespace {
 
 // A scene without bsp= names no file (rather than whatever string was read last).
 int32_t LoadScene(const Definition& definition) {
-  std::string name = lst_FindString(definition, " bsp=").value_or("");
-  int32_t slot = num_Trunc(lst_GetFloat(definition, " idx=", 0));
+  std::string name = lst_FindString(definition, Scene::kBsp).value_or("");
+  int32_t slot = num_Trunc(lst_GetFloat(definition, Scene::kIdx, 0));
   if (!scn_Load(slot, name)) plg_BuildError("3d scene '%s'", name.c_str());
   return slot;
 }
@@ -22,12 +22,12 @@ int32_t LoadScene(const Definition& definition) {
 Scene::Scene(Definition& built)
     : Stream(built),
       slot_(LoadScene(built)),
-      in_(lst_GetStream(built, " in=")),
-      xfov_(lst_GetValue(built, " xfov=", 320)),
-      yfov_(lst_GetValue(built, " yfov=", 320)),
-      xwin_(lst_GetValue(built, " xwin=", 320)),
-      ywin_(lst_GetValue(built, " ywin=", 240)),
-      frame_(lst_GetValue(built, " frame=", 0)) {}
+      in_(lst_GetStream(built, kIn)),
+      xfov_(lst_GetValue(built, kXfov, 320)),
+      yfov_(lst_GetValue(built, kYfov, 320)),
+      xwin_(lst_GetValue(built, kXwin, 320)),
+      ywin_(lst_GetValue(built, kYwin, 240)),
+      frame_(lst_GetValue(built, kFrame, 0)) {}
 
 Bitmap* Scene::AnswerStream(int32_t width, int32_t height) {
   Bitmap* target = plg_RequestPicture(*in_, width, height);

@@ -7,12 +7,19 @@
 //   scene(bsp=NAME, idx=0, in=STREAM, xfov=320, yfov=320, xwin=320, ywin=240, frame=0)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "render3d/scene_render.h"
 
 class Scene : public Stream {
  public:
   explicit Scene(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kBsp{"bsp", lst_Entry, true}, kIdx{"idx", lst_Number}, kIn{"in", lst_Stream},
+                             kXfov{"xfov", lst_Value}, kYfov{"yfov", lst_Value}, kXwin{"xwin", lst_Value},
+                             kYwin{"ywin", lst_Value}, kFrame{"frame", lst_Value};
+  static constexpr lst_Param kParams[] = {kBsp, kIdx, kIn, kXfov, kYfov, kXwin, kYwin, kFrame};
 
  protected:
   Bitmap* AnswerStream(int32_t width, int32_t height) override;

@@ -15,15 +15,16 @@ namespace {
 constexpr int32_t kMaxLevel = 63;  // palette files hold 6-bit levels
 constexpr int32_t kMaxResolution = 8192;
 
-int32_t ReadResolution(const Definition& definition, const char* name, float fallback) {
-  int32_t size = num_Trunc(lst_GetFloat(definition, name, fallback));
+int32_t ReadResolution(const Definition& definition, const lst_Param& param, float fallback) {
+  int32_t size = num_Trunc(lst_GetFloat(definition, param, fallback));
   if (size < 1 || size > kMaxResolution)
-    plg_BuildError("screen '%s': %s%d is outside 1 to %d", definition.label.c_str(), name + 1, size, kMaxResolution);
+    plg_BuildError("screen '%s': %s=%d is outside 1 to %d", definition.label.c_str(), std::string(param.name).c_str(),
+                   size, kMaxResolution);
   return size;
 }
 
 Screen::PaletteFile LoadPalette(const Definition& definition) {
-  std::optional<std::string> name = lst_FindString(definition, " pal=");
+  std::optional<std::string> name = lst_FindString(definition, Screen::kPal);
   if (!name || name->empty()) plg_BuildError("screen '%s': no palette given (pal=)", definition.label.c_str());
   dat_File file = dat_Open(*name);
   if (!file) plg_BuildError("screen '%s': palette '%s' not found", definition.label.c_str(), name->c_str());
@@ -37,11 +38,11 @@ Screen::PaletteFile LoadPalette(const Definition& definition) {
 
 Screen::Screen(Definition& built)
     : Stream(built),
-      xres_(ReadResolution(built, " xres=", 320)),
-      yres_(ReadResolution(built, " yres=", 240)),
+      xres_(ReadResolution(built, kXres, 320)),
+      yres_(ReadResolution(built, kYres, 240)),
       palette_(LoadPalette(built)),
-      in_(lst_GetStream(built, " in=")),
-      shade_(lst_GetValue(built, " shade=", 0)) {}
+      in_(lst_GetStream(built, kIn)),
+      shade_(lst_GetValue(built, kShade, 0)) {}
 
 scr_Palette Screen::ShadedPalette(const PaletteFile& levels, int32_t shade) {
   auto level = [shade](uint8_t value) { return uint32_t(std::clamp(int64_t(value) + shade, int64_t(0), int64_t(kMaxLevel)) * 4); };

@@ -9,12 +9,18 @@
 #include <array>
 #include <cstdint>
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "platform/display.h"
 
 class Screen : public Stream {
  public:
   explicit Screen(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kShade{"shade", lst_Value}, kXres{"xres", lst_Number},
+                             kYres{"yres", lst_Number}, kPal{"pal", lst_Palette, true};
+  static constexpr lst_Param kParams[] = {kIn, kShade, kXres, kYres, kPal};
 
   static constexpr size_t kPaletteBytes = 768;
   using PaletteFile = std::array<uint8_t, kPaletteBytes>;

@@ -38,13 +38,13 @@ void RotateColumns(const Bitmap& t, Bitmap& d, int32_t first, int32_t count, int
 
 Shift::Shift(Definition& built)
     : Stream(built),
-      in_(lst_GetStream(built, " in=")),
-      tex_(lst_GetStream(built, " tex=")),
-      type_(lst_GetValue(built, " type=", 0)),
-      x1_(lst_GetValue(built, " x1=", 0)),
-      y1_(lst_GetValue(built, " y1=", 0)),
-      x2_(lst_GetValue(built, " x2=", 0)),
-      y2_(lst_GetValue(built, " y2=", 0)) {}
+      in_(lst_GetStream(built, kIn)),
+      tex_(lst_GetStream(built, kTex)),
+      type_(lst_GetValue(built, kType, 0)),
+      x1_(lst_GetValue(built, kX1, 0)),
+      y1_(lst_GetValue(built, kY1, 0)),
+      x2_(lst_GetValue(built, kX2, 0)),
+      y2_(lst_GetValue(built, kY2, 0)) {}
 
 Shift::~Shift() { bmp_Destroy(scratch_); }
 

@@ -5,11 +5,18 @@
 //   shift(in=STREAM, tex=STREAM, type=0, x1=0, y1=0, x2=0, y2=0)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Shift : public Stream {
  public:
   explicit Shift(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kTex{"tex", lst_Stream}, kType{"type", lst_Value},
+                             kX1{"x1", lst_Value}, kX2{"x2", lst_Value}, kY1{"y1", lst_Value}, kY2{"y2", lst_Value};
+  static constexpr lst_Param kParams[] = {kIn, kTex, kType, kX1, kX2, kY1, kY2};
+
   ~Shift() override;
 
  protected:

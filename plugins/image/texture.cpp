@@ -8,7 +8,7 @@ namespace {
 
 // A texture without in= names no picture (rather than whatever string was read last).
 Bitmap* LoadPicture(const Definition& definition) {
-  std::string name = lst_FindString(definition, " in=").value_or("");
+  std::string name = lst_FindString(definition, Texture::kIn).value_or("");
   Bitmap* picture = bmp_Load(name);
   if (!picture) plg_BuildError("texture '%s' not found", name.c_str());
   return picture;

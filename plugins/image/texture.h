@@ -5,11 +5,17 @@
 //   texture(in=NAME)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Texture : public Stream {
  public:
   explicit Texture(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Picture, true};
+  static constexpr lst_Param kParams[] = {kIn};
+
   ~Texture() override;
 
  protected:

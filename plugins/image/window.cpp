@@ -14,22 +14,22 @@ int32_t IntegerOf(PlugIn* value) { return num_Trunc(value->RequestValue()); }
 
 Window::Window(Definition& built)
     : Stream(built),
-      in_(lst_GetStream(built, " in=")),
-      x_(lst_GetValue(built, " x=", 0)),
-      y_(lst_GetValue(built, " y=", 0)),
-      mode_(IntegerOf(lst_GetValue(built, " type=", 2))),
-      w_(lst_GetValue(built, " W=", 320)),
-      h_(lst_GetValue(built, " H=", 240)) {
+      in_(lst_GetStream(built, kIn)),
+      x_(lst_GetValue(built, kX, 0)),
+      y_(lst_GetValue(built, kY, 0)),
+      mode_(IntegerOf(lst_GetValue(built, kType, 2))),
+      w_(lst_GetValue(built, kW, 320)),
+      h_(lst_GetValue(built, kH, 240)) {
   if (mode_ == kPictureInPicture) {
-    win_ = lst_GetStream(built, " win=");
+    win_ = lst_GetStream(built, kWin);
     return;
   }
   width_ = IntegerOf(w_);
   height_ = IntegerOf(h_);
-  xs_ = lst_GetValue(built, " xs=", 0);
-  ys_ = lst_GetValue(built, " ys=", 0);
-  ws_ = lst_GetValue(built, " ws=", float(width_));
-  hs_ = lst_GetValue(built, " hs=", float(height_));
+  xs_ = lst_GetValue(built, kXs, 0);
+  ys_ = lst_GetValue(built, kYs, 0);
+  ws_ = lst_GetValue(built, kWs, float(width_));
+  hs_ = lst_GetValue(built, kHs, float(height_));
 }
 
 Window::~Window() {

@@ -10,11 +10,19 @@
 
 #include <vector>
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Window : public Stream {
  public:
   explicit Window(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kWin{"win", lst_Stream}, kType{"type", lst_Value},
+                             kX{"x", lst_Value}, kY{"y", lst_Value}, kW{"w", lst_Value}, kH{"h", lst_Value},
+                             kXs{"xs", lst_Value}, kYs{"ys", lst_Value}, kWs{"ws", lst_Value}, kHs{"hs", lst_Value};
+  static constexpr lst_Param kParams[] = {kIn, kWin, kType, kX, kY, kW, kH, kXs, kYs, kWs, kHs};
+
   ~Window() override;
 
  protected:

@@ -56,12 +56,12 @@ void Draw(const uint8_t* tile, Bitmap& d, Walk u, Walk v) {
 
 Zoomer::Zoomer(Definition& built)
     : Stream(built),
-      in_(lst_GetStream(built, " in=")),
-      tex_(lst_GetStream(built, " tex=")),
-      x_(lst_GetValue(built, " x=", 0)),
-      y_(lst_GetValue(built, " y=", 0)),
-      scale_(lst_GetValue(built, " scale=", 256)),
-      rot_(lst_GetValue(built, " rot=", 0)) {}
+      in_(lst_GetStream(built, kIn)),
+      tex_(lst_GetStream(built, kTex)),
+      x_(lst_GetValue(built, kX, 0)),
+      y_(lst_GetValue(built, kY, 0)),
+      scale_(lst_GetValue(built, kScale, 256)),
+      rot_(lst_GetValue(built, kRot, 0)) {}
 
 Zoomer::~Zoomer() { bmp_Destroy(scratch_); }
 

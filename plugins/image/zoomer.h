@@ -6,11 +6,18 @@
 //   zoomer(in=STREAM, tex=STREAM, x=0, y=0, scale=256, rot=0)
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Zoomer : public Stream {
  public:
   explicit Zoomer(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kIn{"in", lst_Stream}, kTex{"tex", lst_Stream}, kX{"x", lst_Value}, kY{"y", lst_Value},
+                             kScale{"scale", lst_Value}, kRot{"rot", lst_Value};
+  static constexpr lst_Param kParams[] = {kIn, kTex, kX, kY, kScale, kRot};
+
   ~Zoomer() override;
 
   static constexpr int32_t kTileSide = 256;

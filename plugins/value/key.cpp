@@ -4,12 +4,12 @@
 
 Key::Key(Definition& built)
     : Value(built),
-      inc_(key_Read(built, " inc=")),
-      dec_(key_Read(built, " dec=")),
-      min_(lst_GetValue(built, " min=", 0)),
-      start_(lst_GetValue(built, " start=", 0)),
-      max_(lst_GetValue(built, " max=", 1)),
-      step_(lst_GetValue(built, " step=", 0.1f)),
+      inc_(key_Read(built, kInc)),
+      dec_(key_Read(built, kDec)),
+      min_(lst_GetValue(built, kMin, 0)),
+      start_(lst_GetValue(built, kStart, 0)),
+      max_(lst_GetValue(built, kMax, 1)),
+      step_(lst_GetValue(built, kStep, 0.1f)),
       current_(start_->RequestValue()) {}
 
 float Key::AnswerValue() {

@@ -6,12 +6,18 @@
 // is built. start is asked when the plug-in is built and again at every reset.
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "plugins/keys.h"
 
 class Key : public Value {
  public:
   explicit Key(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kInc{"inc", lst_Key}, kDec{"dec", lst_Key}, kMin{"min", lst_Value},
+                             kStart{"start", lst_Value}, kMax{"max", lst_Value}, kStep{"step", lst_Value};
+  static constexpr lst_Param kParams[] = {kInc, kDec, kMin, kStart, kMax, kStep};
 
  protected:
   float AnswerValue() override;

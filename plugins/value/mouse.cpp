@@ -6,9 +6,9 @@
 
 Mouse::Mouse(Definition& built)
     : Value(built),
-      min_(lst_GetValue(built, " min=", 0)),
-      max_(lst_GetValue(built, " max=", 1)),
-      axis_(lst_GetValue(built, " axis=", 0)) {}
+      min_(lst_GetValue(built, kMin, 0)),
+      max_(lst_GetValue(built, kMax, 1)),
+      axis_(lst_GetValue(built, kAxis, 0)) {}
 
 float Mouse::AnswerValue() {
   int32_t axis = num_Trunc(axis_->RequestValue());

@@ -3,11 +3,16 @@
 //   mouse(min=0, max=1, axis=0)    axis 0 horizontal, anything else vertical
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Mouse : public Value {
  public:
   explicit Mouse(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kMin{"min", lst_Value}, kMax{"max", lst_Value}, kAxis{"axis", lst_Value};
+  static constexpr lst_Param kParams[] = {kMin, kMax, kAxis};
 
  protected:
   float AnswerValue() override;

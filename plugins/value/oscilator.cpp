@@ -36,13 +36,13 @@ constexpr Function kFunctions[] = {Sawtooth, Sine, Square, Step, Linear};
 
 Oscilator::Oscilator(Definition& built)
     : Value(built),
-      fce_(lst_GetValue(built, " fce=", 1)),
-      amp_(lst_GetValue(built, " amp=", 1)),
-      add_(lst_GetValue(built, " add=", 0)),
-      cmd_(lst_GetValue(built, " cmd=", 0)),
-      freq_(lst_GetValue(built, " freq=", 1)),
-      phase_(lst_GetValue(built, " phase=", 0)),
-      time_(lst_GetValue(built, " time=", 0)) {}
+      fce_(lst_GetValue(built, kFce, 1)),
+      amp_(lst_GetValue(built, kAmp, 1)),
+      add_(lst_GetValue(built, kAdd, 0)),
+      cmd_(lst_GetValue(built, kCmd, 0)),
+      freq_(lst_GetValue(built, kFreq, 1)),
+      phase_(lst_GetValue(built, kPhase, 0)),
+      time_(lst_GetValue(built, kTime, 0)) {}
 
 // Applies the command to the clock reading and gives the local time.
 float Oscilator::LocalTime(int32_t command, float clock) {

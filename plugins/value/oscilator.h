@@ -7,11 +7,18 @@
 
 #include <cstdint>
 
+#include "core/params.h"
 #include "core/plugin.h"
 
 class Oscilator : public Value {
  public:
   explicit Oscilator(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kFce{"fce", lst_Value}, kFreq{"freq", lst_Value}, kAmp{"amp", lst_Value},
+                             kAdd{"add", lst_Value}, kPhase{"phase", lst_Value}, kTime{"time", lst_Value},
+                             kCmd{"cmd", lst_Value};
+  static constexpr lst_Param kParams[] = {kFce, kFreq, kAmp, kAdd, kPhase, kTime, kCmd};
 
  protected:
   float AnswerValue() override;

@@ -5,12 +5,12 @@
 #include "platform/fatal.h"
 
 Path::Path(Definition& built) : Value(built) {
-  int32_t num = num_Trunc(lst_GetFloat(built, " num=", 0));
-  int32_t type = num_Trunc(lst_GetValue(built, " type=", 0)->RequestValue());
-  const char* text = lst_Parse(built, " y=");
-  time_ = lst_GetValue(built, " time=", 0);
-  org_ = lst_GetValue(built, " org=", 0);
-  scale_ = lst_GetValue(built, " scale=", 1);
+  int32_t num = num_Trunc(lst_GetFloat(built, kNum, 0));
+  int32_t type = num_Trunc(lst_GetValue(built, kType, 0)->RequestValue());
+  const char* text = lst_Parse(built, kY);
+  time_ = lst_GetValue(built, kTime, 0);
+  org_ = lst_GetValue(built, kOrg, 0);
+  scale_ = lst_GetValue(built, kScale, 1);
   if (type < crv_Natural || type > crv_ClosedLine) plg_RequestError("unknown spline type");
   bool spline = type == crv_Natural || type == crv_Closed;
   if (spline && num < 3) plg_RequestError("minimum for num= of spline control points is 3");

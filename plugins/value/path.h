@@ -9,12 +9,18 @@
 // memory, "incorrect spline"; y= is compulsory.
 #pragma once
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "plugins/value/curve.h"
 
 class Path : public Value {
  public:
   explicit Path(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams).
+  static constexpr lst_Param kNum{"num", lst_Number, true}, kType{"type", lst_Value}, kY{"y", lst_Text, true},
+                             kTime{"time", lst_Value}, kOrg{"org", lst_Value}, kScale{"scale", lst_Value};
+  static constexpr lst_Param kParams[] = {kNum, kType, kY, kTime, kOrg, kScale};
 
  protected:
   float AnswerValue() override;

@@ -1,27 +1,25 @@
 #include "plugins/value/selector.h"
 
-#include <string>
-
 #include "core/numbers.h"
 #include "core/params.h"
 
 Selector::Selector(Definition& built)
     : Value(built),
-      num_(num_Trunc(lst_GetFloat(built, " num=", 0))),
-      type_(num_Trunc(lst_GetValue(built, " type=", 0)->RequestValue())),
-      time_(lst_GetValue(built, " time=", 0)) {
+      num_(num_Trunc(lst_GetFloat(built, kNum, 0))),
+      type_(num_Trunc(lst_GetValue(built, kType, 0)->RequestValue())),
+      time_(lst_GetValue(built, kTime, 0)) {
   key_CheckChoice(num_, type_);
-  if (type_ == key_OneEach) keys_.each = key_ReadEach(built, "k", num_);
+  if (type_ == key_OneEach) keys_.each = key_ReadEach(built, kK, num_);
   if (type_ == key_IncDec) {
-    keys_.inc = key_Read(built, " inc=");
-    keys_.dec = key_Read(built, " dec=");
+    keys_.inc = key_Read(built, kInc);
+    keys_.dec = key_Read(built, kDec);
   }
-  if (type_ == key_Cycle) keys_.inc = key_Read(built, " key=");
+  if (type_ == key_Cycle) keys_.inc = key_Read(built, kKey);
   if (type_ == key_ByValue)
-    for (int32_t i = 1; i <= num_; i++) thresholds_.push_back(lst_GetFloat(built, " t" + std::to_string(i) + "=", 0));
+    for (int32_t i = 1; i <= num_; i++) thresholds_.push_back(lst_GetFloat(built, lst_Name(kT, i), 0));
   // Values are read as streams: a value left out is a blank layer, which fails when first asked.
   values_.reserve(size_t(num_));
-  for (int32_t i = 1; i <= num_; i++) values_.push_back(lst_GetStream(built, " v" + std::to_string(i) + "="));
+  for (int32_t i = 1; i <= num_; i++) values_.push_back(lst_GetStream(built, lst_Name(kV, i)));
 }
 
 float Selector::AnswerValue() {

@@ -10,12 +10,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/params.h"
 #include "core/plugin.h"
 #include "plugins/keys.h"
 
 class Selector : public Value {
  public:
   explicit Selector(Definition& built);
+
+  // What it reads, in the order tarnu check lists them (the registry points at kParams). The
+  // numbered ones (kK, kT, kV) are read by name: lst_Name(kV, 3) is " v3=".
+  static constexpr lst_Param kNum{"num", lst_Number, true}, kType{"type", lst_Value}, kTime{"time", lst_Value},
+                             kK{"k%d", lst_Key}, kInc{"inc", lst_Key}, kDec{"dec", lst_Key}, kKey{"key", lst_Key},
+                             kT{"t%d", lst_Number}, kV{"v%d", lst_Value};
+  static constexpr lst_Param kParams[] = {kNum, kType, kTime, kK, kInc, kDec, kKey, kT, kV};
 
  protected:
   float AnswerValue() override;
