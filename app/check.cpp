@@ -7,17 +7,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "app/check_data.h"
 #include "app/check_graph.h"
 #include "app/check_lines.h"
 #include "app/check_params.h"
 #include "app/check_report.h"
+#include "app/check_show.h"
 #include "app/runner.h"
 #include "core/factory.h"
 #include "core/script.h"
 #include "platform/archive.h"
 #include "platform/fatal.h"
+#include "platform/show_file.h"
 #include "plugins/registry.h"
 
 namespace {
@@ -44,6 +47,10 @@ class Checker {
       : report_(script), archive_(OpenArchive(archive)), parameters_(report_, archive_) {}
 
   void CheckSection(const std::string& name);
+  void Add(chk_Diagnostic diagnostic) { report_.Add(std::move(diagnostic)); }
+  void CheckUnplayed(const std::vector<std::string>& spared, const std::string& showPath) {
+    chk_CheckUnplayed(report_, played_, spared, showPath);
+  }
   std::vector<chk_Diagnostic> Take() { return report_.Take(); }
 
  private:
@@ -56,6 +63,7 @@ class Checker {
   chk_Archive archive_;
   chk_Parameters parameters_;
   chk_LongLines longLines_;
+  std::set<int32_t> played_;  // the header lines of every section compiled, included ones too
 };
 
 chk_Archive Checker::OpenArchive(const std::string& path) {
@@ -109,7 +117,10 @@ void Checker::CheckSection(const std::string& name) {
   size_t start = report_.Found().size();
   chk_Section section{.name = name};
   chk_Recorder recorder;
-  if (!Compile(section, recorder)) return;
+  bool compiled = Compile(section, recorder);
+  played_.insert(recorder.header);
+  for (const chk_Include& include : recorder.includes) played_.insert(include.header);
+  if (!compiled) return;
   plg_SetSection(section.list.get());
   section.units = std::move(recorder.units);
   for (const Definition* record = section.list.get(); record; record = record->next.get())
@@ -130,14 +141,21 @@ void Checker::CheckSection(const std::string& name) {
 
 std::vector<chk_Diagnostic> chk_Check(const std::string& scriptPath, const std::string& archivePath,
                                       const std::vector<std::string>& sections) {
+  return chk_Check({.script = scriptPath, .archive = archivePath, .sections = sections});
+}
+
+std::vector<chk_Diagnostic> chk_Check(chk_Request request) {
   plg_SetTypes(reg_Types());
-  if (std::FILE* script = std::fopen(scriptPath.c_str(), "r")) {
+  if (std::FILE* script = std::fopen(request.script.c_str(), "r")) {
     std::fclose(script);
   } else {
-    return {{.file = scriptPath, .message = CantOpen(scriptPath)}};
+    request.found.push_back({.file = request.script, .message = CantOpen(request.script)});
+    return request.found;
   }
-  Checker checker(scriptPath, archivePath);
-  for (const std::string& section : sections) checker.CheckSection(section);
+  Checker checker(request.script, request.archive);
+  for (chk_Diagnostic& diagnostic : request.found) checker.Add(std::move(diagnostic));
+  for (const std::string& section : request.sections) checker.CheckSection(section);
+  if (!request.showPath.empty()) checker.CheckUnplayed(request.spared, request.showPath);
   return checker.Take();
 }
 
@@ -163,10 +181,21 @@ std::string chk_Format(const chk_Diagnostic& diagnostic) {
 int cmd_Check(const chk_Options& options) {
   namespace fs = std::filesystem;
   auto inDir = [&](const char* file) { return options.dir == "." ? std::string(file) : (fs::path(options.dir) / file).string(); };
-  std::vector<std::string> sections = options.sections;
-  if (sections.empty())
-    for (const tml_Scene& scene : tml_BuiltIn().scenes) sections.emplace_back(scene.section);
-  std::vector<chk_Diagnostic> found = chk_Check(inDir(plg_ScriptFile), inDir(dat_ArchiveFile), sections);
+  chk_Request request{.script = inDir(plg_ScriptFile), .archive = inDir(dat_ArchiveFile), .sections = options.sections};
+  size_t checked = request.sections.size();
+  std::string showPath = inDir(shw_ShowFile);
+  if (request.sections.empty() && fs::exists(showPath)) {
+    chk_Show show = chk_ReadShow(showPath, request.script, options.dir);
+    request.sections = std::move(show.sections);
+    request.found = std::move(show.found);
+    request.showPath = showPath;
+    request.spared = std::move(show.suggested);
+    checked = show.named;
+  } else if (request.sections.empty()) {
+    for (const tml_Scene& scene : tml_BuiltIn().scenes) request.sections.emplace_back(scene.section);
+    checked = request.sections.size();
+  }
+  std::vector<chk_Diagnostic> found = chk_Check(std::move(request));
   size_t errors = 0, warnings = 0;
   for (const chk_Diagnostic& diagnostic : found) {
     (diagnostic.severity == kError ? errors : warnings)++;
@@ -175,7 +204,7 @@ int cmd_Check(const chk_Options& options) {
   auto count = [](size_t n, const char* what) {
     return (n == 0 ? std::string("no") : std::to_string(n)) + " " + what + (n == 1 ? "" : "s");
   };
-  std::printf("checked %zu section%s: %s, %s\n", sections.size(), sections.size() == 1 ? "" : "s",
+  std::printf("checked %zu section%s: %s, %s\n", checked, checked == 1 ? "" : "s",
               count(errors, "error").c_str(), count(warnings, "warning").c_str());
   return errors > 0 || (options.strict && warnings > 0) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
-// tarnu check: reads the script as the compiler reads it -- the eleven sections of the show, or the
-// sections named -- and the archive, and reports what would stop the show (errors) and what the
+// tarnu check: reads the script as the compiler reads it -- the sections of the show (those of the
+// show file "tarnu.show" when there is one, read and checked too; else the eleven of the built-in
+// show), or the sections named -- and the archive, and reports what would stop the show (errors) and what the
 // engine would read otherwise than it is written (warnings), each at its line of the script:
 //   tarnu.plg:LINE: error|warning: section 'S', label 'L': message
 // with the line and a caret under errors inside an expression. A section whose text and data show
@@ -27,7 +28,7 @@ struct chk_Diagnostic {
 
 struct chk_Options {
   std::string dir = ".";
-  std::vector<std::string> sections;  // empty: the eleven sections of the show
+  std::vector<std::string> sections;  // empty: the show's sections
   bool strict = false;                // warnings give status 1 too
 };
 
@@ -36,6 +37,15 @@ struct chk_Options {
 // as given in the findings' file field. The archive becomes the program's archive (dat_).
 std::vector<chk_Diagnostic> chk_Check(const std::string& scriptPath, const std::string& archivePath,
                                       const std::vector<std::string>& sections);
+
+struct chk_Request {
+  std::string script, archive;
+  std::vector<std::string> sections;
+  std::vector<chk_Diagnostic> found{};  // findings made before (the show file's), sorted in with the rest
+  std::string showPath{};               // set: a warning for each script section that no checked
+  std::vector<std::string> spared{};    // section plays or includes, but these
+};
+std::vector<chk_Diagnostic> chk_Check(chk_Request request);
 
 // The finding as it is printed: its line, and the source line and the caret when it has one.
 std::string chk_Format(const chk_Diagnostic& diagnostic);

@@ -52,7 +52,8 @@ void chk_Report::AtHeader(chk_Severity severity, const chk_Section& section, std
 
 std::vector<chk_Diagnostic> chk_Report::Take() {
   auto order = [this](const chk_Diagnostic& a, const chk_Diagnostic& b) {
-    return std::tuple(a.file == script_, a.line, a.column) < std::tuple(b.file == script_, b.line, b.column);
+    return std::tuple(a.file == script_, a.file, a.line, a.column) <
+           std::tuple(b.file == script_, b.file, b.line, b.column);
   };
   std::stable_sort(found_.begin(), found_.end(), order);
   auto same = [](const chk_Diagnostic& a, const chk_Diagnostic& b) {

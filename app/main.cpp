@@ -198,11 +198,13 @@ void AddBench(CLI::App& app, cmd_BenchOptions& bench) {
 
 void AddCheck(CLI::App& app, chk_Options& check) {
   CLI::App* command = app.add_subcommand(
-      "check", "Read the script as the compiler does, and the archive, and report mistakes at their lines:\n"
-               "tarnu.plg:LINE: error|warning: section 'S', label 'L': message. Errors stop the show\n"
-               "(status 1); warnings are what the engine reads otherwise than written (status 0).");
-  command->add_option("SECTION", check.sections, "Sections to check (default: the eleven of the show)");
-  command->add_option("--dir", check.dir, "Directory holding tarnu.plg and tarnu.dat")->capture_default_str();
+      "check", "Read the show file (when there is one), the script as the compiler does, and the archive,\n"
+               "and report mistakes at their lines: tarnu.plg:LINE: error|warning: section 'S', label 'L':\n"
+               "message, or tarnu.show:LINE: error|warning: message. Errors stop the show (status 1);\n"
+               "warnings are what the engine reads otherwise than written (status 0).");
+  command->add_option("SECTION", check.sections,
+                      "Sections to check (default: the show's, and the show file with them)");
+  command->add_option("--dir", check.dir, "Directory holding tarnu.show, tarnu.plg and tarnu.dat")->capture_default_str();
   command->add_flag("--strict", check.strict, "Warnings give status 1 too");
 }
 

@@ -199,6 +199,14 @@ std::unique_ptr<Definition> plg_Compile(std::string_view section, std::unique_pt
   return CompileSection(section, std::move(list), scriptPath, open, listener);
 }
 
+int32_t plg_FindSection(const char* scriptPath, std::string_view name) {
+  std::FILE* opened = std::fopen(scriptPath, "r");
+  if (!opened) return -1;
+  ScriptFile script{opened};
+  NumberedLines lines{script.file};
+  return int32_t(FindSection(lines, name));
+}
+
 std::vector<plg_Word> plg_StatementWords(std::string_view statement) {
   int32_t binding = 0;
   return SplitWords(MarkStatement(statement, binding));

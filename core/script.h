@@ -74,6 +74,10 @@ class plg_Listener {
 std::unique_ptr<Definition> plg_Compile(std::string_view section, std::unique_ptr<Definition> list,
                                         const char* scriptPath = plg_ScriptFile, plg_Listener* listener = nullptr);
 
+// The line (from 1) where the compiler finds the named section in the script at scriptPath: the
+// first line that begins with name; -1 when there is none or the script can't be read.
+int32_t plg_FindSection(const char* scriptPath, std::string_view name);
+
 // A word of a statement as the compiler splits it: where it begins in the statement text, its length.
 struct plg_Word {
   size_t at;

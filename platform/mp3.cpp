@@ -148,6 +148,24 @@ std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
   return error;
 }
 
+std::optional<size_t> mp3_Length(const char* path) {
+  mp3_Sound sound;
+  if (IsWave(path)) return mp3_Decode(path, sound) ? std::nullopt : std::optional<size_t>(sound.size());
+  int result = MPG123_OK;
+  Decoder handle(mpg123_new(nullptr, &result));
+  if (!handle || RestrictOutput(handle.get()) != MPG123_OK) return std::nullopt;
+  if (!mp3_InfoFramePlausible(path) && mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0) != MPG123_OK)
+    return std::nullopt;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(handle.get(), path) != MPG123_OK || mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK ||
+      mpg123_scan(handle.get()) != MPG123_OK)
+    return std::nullopt;
+  off_t samples = mpg123_length(handle.get());  // at the output's rate
+  if (samples <= 0) return std::nullopt;
+  return size_t(samples) * kBytesPerFrame;
+}
+
 Mp3Music::~Mp3Music() { Free(); }
 
 size_t mp3_Fill(const mp3_Sound& sound, size_t played, uint8_t* stream, size_t bytes) {

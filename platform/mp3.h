@@ -24,6 +24,10 @@ using mp3_Sound = std::vector<uint8_t>;
 // error carries mpg123's code (-1 for a WAV SDL can't read) and "Can't play the file".
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound);
 
+// The length mp3_Decode would give, in bytes of its sound, found without decoding an MP3: its
+// frame headers are scanned (a WAV file is decoded; it is quick). None where mp3_Decode fails.
+std::optional<size_t> mp3_Length(const char* path);
+
 // Whether the frame count libmpg123 finds in the file's Xing/Info header (or estimates without
 // one) is one the file could hold. Encoders write the count for gapless playback, and libmpg123
 // trusts it: a damaged one (billions of frames in a few hundred bytes) makes it search for half a

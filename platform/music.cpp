@@ -41,7 +41,9 @@ void VirtualMusic::Seek(int32_t position, bool playing) {
 
 int32_t VirtualMusic::Position() {
   if (!playing_) return 0;
-  double frames = std::floor((tim_Now() - playMs_) * kFramesPerMs);
+  // A clock run past about 3.4 hours stays at the last position a 32-bit count holds.
+  constexpr double kLastFrame = double(INT32_MAX / kBytesPerFrame);
+  double frames = std::min(std::floor((tim_Now() - playMs_) * kFramesPerMs), kLastFrame);
   return kBytesPerFrame * static_cast<int32_t>(frames);
 }
 

@@ -289,6 +289,7 @@ void Reader::Title(const Words&, std::string_view text) {
 // music FILE | music none
 void Reader::Music(const Words&, std::string_view text) {
   if (!Once("music", musicLine_)) return;
+  show_.musicLine = line_;
   std::string_view name = Rest(text);
   if (name.empty()) return Problem("'music' needs a file name (or 'none' for a silent show)");
   if (name == "none") {

@@ -59,6 +59,7 @@ struct shw_Show {
   std::vector<shw_Fade> fades;      // in time order
   std::optional<double> end;        // seconds of music; none: the last scene's end, or the music's
   int endLine = 0;
+  int musicLine = 0;                // 0: the file names no music (the default's)
 };
 
 struct shw_Problem {

@@ -252,6 +252,83 @@ TEST(Check, LongLine) {
                 "4:20: error: no label 'pic' in section 's'"}));
 }
 
+// ---- The show file -------------------------------------------------------------------------------
+
+// Sections a.plg, b.plg (which includes part.plg) and extra.plg; the music, when a case has one, is
+// 2 s long.
+constexpr const char* kShowScript =
+    "a.plg\n" PIC SHOW "}\n"
+    "b.plg -- the second scene\n<part.plg>\n" SHOW "}\n"
+    "part.plg\n" PIC "}\n"
+    "extra.plg\n" PIC SHOW "}\n";
+
+struct ShowCheckCase {
+  const char* name;
+  const char* show;
+  std::vector<std::string> expected;  // what tarnu check prints, the folder's path left out
+  bool music = false;
+};
+
+const ShowCheckCase kShowCases[] = {
+    {"EveryScenePlayed", "music none\nscene a.plg\nscene b.plg at 1\nscene extra.plg at 2\nend at 3\n",
+     {"checked 3 sections: no errors, no warnings"}},
+    {"SectionNeverPlayed", "music none\nscene a.plg\nscene b.plg at 1\nend at 3\n",
+     {"tarnu.plg:12: warning: section 'extra.plg': the show never plays this section (no scene of tarnu.show "
+      "names it)",
+      "checked 2 sections: no errors, 1 warning"}},
+    {"SectionNotInTheScript", "music none\nscene a.plg\nscene b.plg at 1\nscene extro.plg at 2\nend at 3\n",
+     {"tarnu.show:4: error: section 'extro.plg' is not in tarnu.plg (did you mean 'extra.plg'?)",
+      "checked 3 sections: 1 error, no warnings"}},
+    {"TimesRunBackwards", "music none\nscene a.plg\nscene b.plg at 2\nscene extra.plg at 1\nend at 3\n",
+     {"tarnu.show:4: error: scene 'extra.plg' starts at 1.000 s, not after the scene before it (2.000 s): times run "
+      "backwards",
+      "checked 3 sections: 1 error, no warnings"}},
+    {"AWrongLineAndTheSectionsStillLookedFor", "music none\nscene a.plg\nscene extro.plg at 2\nfade at bar 2\n",
+     {"tarnu.show:3: error: section 'extro.plg' is not in tarnu.plg (did you mean 'extra.plg'?)",
+      "tarnu.show:4: error: 'bar' needs a tempo: put a line such as 'tempo 120' above it",
+      "tarnu.plg:5: warning: section 'b.plg': the show never plays this section (no scene of tarnu.show names it)",
+      "tarnu.plg:9: warning: section 'part.plg': the show never plays this section (no scene of tarnu.show names it)",
+      "checked 2 sections: 2 errors, 2 warnings"}},
+    {"TimesPastTheMusic", "music m.mp3\nscene a.plg\nscene b.plg at 1\nscene extra.plg at 2.5\nfade at 3\n"
+     "end at 4\n",
+     {"tarnu.show:4: warning: the scene 'extra.plg' starts at 2.500 s, past the music's end: 'm.mp3' is 2.000 s long",
+      "tarnu.show:5: warning: the fade starts at 3.000 s, past the music's end: 'm.mp3' is 2.000 s long",
+      "tarnu.show:6: warning: the show ends at 4.000 s, past the music's end: 'm.mp3' is 2.000 s long",
+      "checked 3 sections: no errors, 3 warnings"},
+     true},
+    {"MusicMissing", "music gone.mp3\nscene a.plg\nscene b.plg at 1\nscene extra.plg at 2\n",
+     {"tarnu.show:1: error: can't read the music 'gone.mp3' (missing, unreadable, or neither MP3 nor WAV); 'tarnu "
+      "play --mute' plays the show without sound",
+      "checked 3 sections: 1 error, no warnings"}},
+};
+
+class ShowCheckTest : public testing::TestWithParam<ShowCheckCase> {};
+
+TEST_P(ShowCheckTest, ReadsTheShowFileWithTheScript) {
+  const ShowCheckCase& c = GetParam();
+  TempDir dir;
+  dir.Write("tarnu.plg", kShowScript);
+  dir.Write("tarnu.dat", MakeArchive(kEntries));
+  dir.Write("tarnu.show", c.show);
+  if (c.music) dir.Write("m.mp3", MakeMp3(44100, 2, 2.0));
+  testing::internal::CaptureStdout();
+  chk_Options options;
+  options.dir = dir.path().string();
+  int status = cmd_Check(options);
+  std::string printed = testing::internal::GetCapturedStdout();
+  std::string prefix = dir.path().string() + "/";
+  for (size_t at; (at = printed.find(prefix)) != std::string::npos;) printed.erase(at, prefix.size());
+  std::vector<std::string> lines;
+  std::istringstream stream(printed);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  EXPECT_EQ(lines, c.expected);
+  bool errors = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find(": error: ") != std::string::npos; });
+  EXPECT_EQ(status, errors ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, ShowCheckTest, testing::ValuesIn(kShowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The table of parameters ----------------------------------------------------------------------
 
 // The names a definition's constructor reads, as scripts write them ("in", "s1").

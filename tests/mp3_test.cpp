@@ -54,6 +54,7 @@ TEST_P(DecodeTest, GivesStereo44100WithTheToneKept) {
   // The LAME tag trims the encoder's delay and padding: exact, but for a frame of resampling.
   EXPECT_EQ(sound.size() % 4, 0u);
   EXPECT_NEAR(double(sound.size()), expected, 4);
+  EXPECT_EQ(mp3_Length(path.c_str()), sound.size()) << "the scanned length is the decoded one";
   std::vector<Frame> frames = Frames(sound);
   // 441 Hz kept whatever the file's rate: a wrong rate would change the count of periods.
   EXPECT_NEAR(RisingCrossings(frames), 441 * c.seconds, 2);
@@ -106,6 +107,7 @@ TEST(Wav, DecodesToStereo44100WithTheToneKept) {
     mp3_Sound sound;
     ASSERT_EQ(mp3_Decode(path.c_str(), sound), std::nullopt) << rate;
     EXPECT_NEAR(double(sound.size()), kBytesPerSecond, 64) << rate;
+    EXPECT_EQ(mp3_Length(path.c_str()), sound.size()) << rate;
     EXPECT_NEAR(RisingCrossings(Frames(sound)), 441, 2) << rate;
   }
   TempDir dir;
@@ -134,6 +136,7 @@ TEST_P(BadFileTest, CantPlayTheFile) {
   EXPECT_EQ(error->code, GetParam().code);
   EXPECT_EQ(error->text, "Can't play the file");
   EXPECT_TRUE(sound.empty());
+  EXPECT_EQ(mp3_Length(dir.File("m.mp3").c_str()), std::nullopt);
 }
 
 const BadFileCase kBadFileCases[] = {
@@ -162,6 +165,7 @@ TEST(Mp3, DamagedFrameCountIsIgnored) {
   mp3_Sound sound;
   EXPECT_EQ(mp3_Decode(badPath.c_str(), sound), std::nullopt);
   EXPECT_GE(sound.size(), size_t(kBytesPerSecond / 5));
+  EXPECT_LT(mp3_Length(badPath.c_str()).value_or(0), size_t(kBytesPerSecond)) << "the scan ignores it too";
 
   // The same header behind a damaged frame that comes first: libmpg123 syncs past the damaged
   // frame and reads the header all the same, so the check must find it there too.
