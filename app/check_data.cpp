@@ -87,6 +87,13 @@ std::string chk_PictureProblem(std::string_view name) {
   }
 }
 
+bool chk_IsPng(std::string_view name) {
+  constexpr std::array<unsigned char, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::array<unsigned char, 8> start{};
+  dat_File file = dat_Open(name);
+  return file && std::fread(start.data(), 1, start.size(), file.get()) == start.size() && start == kSignature;
+}
+
 chk_Level chk_HighestLevel(std::string_view name) {
   std::array<unsigned char, chk_PaletteBytes> levels{};
   dat_File file = dat_Open(name);

@@ -30,6 +30,9 @@ chk_Archive chk_OpenArchive(const std::string& path, std::string& problem);
 // "" when the entry loads as a picture, else what stops it: "is not a PNG", "is truncated: ...".
 std::string chk_PictureProblem(std::string_view name);
 
+// Whether the entry begins with the PNG signature: a picture, whatever its name.
+bool chk_IsPng(std::string_view name);
+
 // The highest level of the first 768 bytes of a palette entry and the entry (0-255) it is in.
 struct chk_Level {
   int level = 0;

@@ -130,11 +130,14 @@ void chk_Build(chk_Report& report, const chk_Section& section) {
     requesting = true;
     root->RequestStream(0, 0);
   } catch (const FatalError& error) {
-    auto statement = section.statementOf.find(reading);
-    if (requesting || statement == section.statementOf.end())
-      report.AtHeader(kError, section, FirstFrameStops(MessageOf(error)));
+    // A request error belongs to the definition whose plug-in raised it, a build error to the one
+    // whose parameters were read last; the section's header when neither is a statement of it.
+    auto statement = section.statementOf.find(requesting ? plg_Answering() : reading);
+    std::string message = requesting ? FirstFrameStops(MessageOf(error)) : BuildingStops(MessageOf(error));
+    if (statement == section.statementOf.end())
+      report.AtHeader(kError, section, message);
     else
-      report.At(kError, *statement->second, 0, BuildingStops(MessageOf(error)));
+      report.At(kError, *statement->second, 0, message);
   }
   lst_SetObserver(nullptr, nullptr);
 }

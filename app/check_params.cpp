@@ -1,6 +1,7 @@
 #include "app/check_params.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -9,8 +10,12 @@
 
 #include "app/check_suggest.h"
 #include "core/expression.h"
+#include "core/numbers.h"
 #include "picture/parser.h"
+#include "plugins/image/scene.h"
+#include "plugins/value/path.h"
 #include "platform/fatal.h"
+#include "render3d/scene_file.h"
 
 namespace {
 
@@ -36,6 +41,22 @@ NumberReading ReadNumber(const std::string& value) {
   char* end = nullptr;
   std::strtof(value.c_str(), &end);
   return {std::string_view(value).substr(0, size_t(end - value.c_str())), *end != '\0'};
+}
+
+// The text of the file's line number (from 1); "" past its end.
+std::string LineOf(const std::string& path, int32_t number) {
+  std::ifstream file(path);
+  std::string line;
+  for (int32_t i = 1; std::getline(file, line); i++)
+    if (i == number) return line;
+  return "";
+}
+
+// Whether a line that begins with name is a statement defining the label name ("star = ...").
+bool IsDefinitionOf(std::string_view line, std::string_view name) {
+  if (!line.starts_with(name)) return false;
+  size_t at = line.find_first_not_of(" \t", name.size());
+  return at != std::string_view::npos && (line[at] == '=' || line[at] == ':');
 }
 
 // Whether the parameter names the type's picture script.
@@ -86,6 +107,29 @@ std::string PlainNumberReadsAs(std::string_view name, const std::string& value, 
 
 std::string ValueReadsAs(std::string_view name, const std::string& value, std::string_view number) {
   return std::string(name) + " reads '" + value + "' as " + std::string(number);
+}
+
+// A key written as its character without the quote: "+" reads as the number 0, "a" as a label.
+std::string KeyWithoutQuote(std::string_view name, const std::string& value, bool label) {
+  return std::string(name) + " reads '" + value + "' as " + (label ? "a label" : "the number 0, no key") +
+         ": a key is written with a quote before its character, " + std::string(name) + "'" + value;
+}
+
+std::string FewerPoints(int32_t wanted, int32_t given) {
+  return "num=" + std::to_string(wanted) + " reads " + std::to_string(wanted) + " points, but y= gives " +
+         std::to_string(given) + ": the missing ones are 0, and the curve runs to 0 after the last one given";
+}
+
+std::string NoLightmaps(int32_t slot, const std::string& archive, const std::string& others) {
+  std::string message = "slot " + std::to_string(slot) + " has no lightmaps in " + archive + " (no '" +
+                        scn_CornerFileName(slot) + "'): the scene draws black";
+  return others.empty() ? message + "; tarnu scene makes them" : message + " (it has those of slot " + others + ": idx=)";
+}
+
+std::string HeaderIsADefinition(const std::string& name, int32_t line) {
+  return "picture script '" + name + "' is looked for at the first line that begins with '" + name + "', and that is " +
+         "line " + std::to_string(line) + ", a definition of the label '" + name +
+         "': give the label or the script another name";
 }
 
 std::string StreamNotNumber(std::string_view name) {
@@ -141,6 +185,11 @@ std::string NotInArchive(std::string_view name, const chk_Archive& archive) {
 
 std::string BrokenPicture(const std::string& name, const std::string& problem) {
   return "picture '" + name + "' " + problem;
+}
+
+std::string PictureAsPalette(const std::string& name) {
+  return "'" + name + "' is a picture (a PNG file), not a palette: a palette is a file of 768 bytes, 256 entries "
+         "of red, green and blue levels 0 to 63";
 }
 
 std::string ShortPalette(const std::string& name, size_t size) {
@@ -222,7 +271,7 @@ void chk_Parameters::Read(chk_Statement& statement) {
     if (!param.named) continue;
     Match(row.params, param);
     if (!row.count.empty() && param.name == row.count && param.read)
-      num = int32_t(std::strtof(param.value.c_str(), nullptr));
+      num = num_Trunc(std::strtof(param.value.c_str(), nullptr));  // as the plug-in reads it
   }
   for (const chk_Param& param : statement.params)
     if (NamesScript(row, param) && param.read) {
@@ -249,6 +298,36 @@ void chk_Parameters::Check(chk_Section& section, chk_Statement& statement, bool 
                              [&](const chk_Param& param) { return param.spec == &spec; });
     if (!given) report_.At(kError, statement, statement.words[1].at, Needs(row.word, spec));
   }
+  if (row.params.data() == std::data(Path::kParams)) CheckPathPoints(statement);
+  if (row.params.data() == std::data(Scene::kParams)) CheckSceneSlot(statement);
+}
+
+// A scene's slot takes its lightmaps from "map.SLOT/" of the archive; without them it draws black.
+void chk_Parameters::CheckSceneSlot(const chk_Statement& statement) {
+  if (!archive_.open) return;
+  auto idx = std::find_if(statement.params.begin(), statement.params.end(),
+                          [](const chk_Param& param) { return param.read && param.name == Scene::kIdx.name; });
+  int32_t slot = idx == statement.params.end() ? 0 : num_Trunc(std::strtof(idx->value.c_str(), nullptr));
+  if (slot < 0 || slot >= scn_SlotCount || archive_.Find(scn_CornerFileName(slot))) return;
+  std::string others;
+  for (int32_t other = 0; other < scn_SlotCount; other++)
+    if (archive_.Find(scn_CornerFileName(other))) others += (others.empty() ? "" : ", ") + std::to_string(other);
+  size_t at = idx == statement.params.end() ? statement.words[1].at : idx->valueAt;
+  report_.At(kWarning, statement, at, NoLightmaps(slot, archive_.File(), others));
+}
+
+// A path reads num= words from y= on; the ones the list does not have are 0.
+void chk_Parameters::CheckPathPoints(const chk_Statement& statement) {
+  auto named = [&](const lst_Param& spec) {
+    return std::find_if(statement.params.begin(), statement.params.end(),
+                        [&](const chk_Param& param) { return param.read && param.name == spec.name; });
+  };
+  auto num = named(Path::kNum), y = named(Path::kY);
+  if (num == statement.params.end() || y == statement.params.end()) return;
+  int32_t wanted = num_Trunc(std::strtof(num->value.c_str(), nullptr));
+  auto given = int32_t(statement.params.end() - y);
+  if (wanted > given && wanted <= crv_MaxPoints)
+    report_.At(kWarning, statement, num->valueAt, FewerPoints(wanted, given));
 }
 
 void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, const reg_Type& row,
@@ -275,9 +354,7 @@ void chk_Parameters::CheckParam(chk_Section& section, chk_Statement& statement, 
     case lst_Value:
     case lst_Stream:
     case lst_Input: return CheckInput(section, statement, param, param.spec->kind, cutBySpace);
-    case lst_Key:
-      if (param.value.starts_with('\'')) return;
-      return CheckInput(section, statement, param, lst_Value, cutBySpace);
+    case lst_Key: return CheckKey(section, statement, param, cutBySpace);
     case lst_Picture: return CheckPicture(statement, param);
     case lst_Palette: return CheckPalette(statement, param);
     case lst_Entry: return CheckEntry(statement, param);
@@ -299,9 +376,12 @@ void chk_Parameters::CheckUnknown(const chk_Statement& statement, const reg_Type
   std::vector<std::string> names;
   for (const lst_Param& spec : row.params)
     if (spec.name.find('%') == std::string_view::npos) names.emplace_back(spec.name);
-  for (const chk_Param& other : statement.params)
-    if (NamesScript(row, other) && other.read)
-      for (const std::string& variable : ScriptOf(other.value).floats) names.push_back(variable);
+  for (const chk_Param& other : statement.params) {
+    if (!NamesScript(row, other) || !other.read) continue;
+    const PictureScript& script = ScriptOf(other.value);
+    if (!script.problem.empty()) return;  // its variables are unknown: the script's error says why
+    for (const std::string& variable : script.floats) names.push_back(variable);
+  }
   report_.At(kWarning, statement, param.at, NotAParameter(param, row, names));
 }
 
@@ -319,6 +399,20 @@ void chk_Parameters::CheckNumber(const chk_Statement& statement, const chk_Param
     report_.At(kWarning, statement, param.valueAt, PlainNumberReadsAs(name, value, reading.number));
 }
 
+void chk_Parameters::CheckKey(chk_Section& section, chk_Statement& statement, const chk_Param& param,
+                              bool cutBySpace) {
+  const std::string& value = param.value;
+  if (value.starts_with('\'')) return;
+  bool character = value.size() == 1 && !(value[0] >= '0' && value[0] <= '9');
+  bool label = character && section.newest.count(value);
+  if (character && !label) {
+    bool number = StartsNumber(value[0]);
+    report_.At(number ? kWarning : kError, statement, param.valueAt, KeyWithoutQuote(param.name + "=", value, !number));
+    return;
+  }
+  CheckInput(section, statement, param, lst_Value, cutBySpace);
+}
+
 void chk_Parameters::CheckInput(chk_Section& section, chk_Statement& statement, const chk_Param& param,
                                 lst_Kind kind, bool cutBySpace) {
   std::string name = param.name + "=";
@@ -331,7 +425,9 @@ void chk_Parameters::CheckInput(chk_Section& section, chk_Statement& statement, 
       return;
     }
     NumberReading reading = ReadNumber(value);
-    if (reading.rest) report_.At(kWarning, statement, param.valueAt, ValueReadsAs(name, value, reading.number));
+    if (reading.rest)
+      report_.At(kWarning, statement, param.valueAt,
+                 ValueReadsAs(name, value, reading.number.empty() ? "0" : reading.number));
     return;
   }
   if (value.starts_with('.') && !section.newest.count(value)) {
@@ -406,6 +502,11 @@ void chk_Parameters::CheckPalette(const chk_Statement& statement, const chk_Para
     report_.At(kError, statement, param.valueAt, NotInArchive(param.value, archive_));
     return;
   }
+  if (chk_IsPng(param.value)) {
+    // Long enough, the picture's bytes are read as levels: the show plays, in the wrong colours.
+    report_.At(entry->size < chk_PaletteBytes ? kError : kWarning, statement, param.valueAt, PictureAsPalette(param.value));
+    return;
+  }
   if (entry->size < chk_PaletteBytes) {
     report_.At(kError, statement, param.valueAt, ShortPalette(param.value, entry->size));
     return;
@@ -425,8 +526,13 @@ const chk_Parameters::PictureScript& chk_Parameters::ScriptOf(const std::string&
   if (cached != scripts_.end()) return cached->second;
   PictureScript& script = scripts_[name];
   std::string body;
-  if (name.empty() || !mg_ReadBody(name, report_.Script().c_str(), body)) {
+  mg_Position start;
+  if (name.empty() || !mg_ReadBody(name, report_.Script().c_str(), body, &start)) {
     script.problem = NoPictureScript(name);
+    return script;
+  }
+  if (std::string header = LineOf(report_.Script(), start.line - 1); IsDefinitionOf(header, name)) {
+    script.problem = HeaderIsADefinition(name, start.line - 1);
     return script;
   }
   Program program;

@@ -37,6 +37,9 @@ class chk_Parameters {
                   bool cutBySpace);
   void CheckUnknown(const chk_Statement& statement, const reg_Type& row, const chk_Param& param);
   void CheckNumber(const chk_Statement& statement, const chk_Param& param);
+  void CheckPathPoints(const chk_Statement& statement);
+  void CheckSceneSlot(const chk_Statement& statement);
+  void CheckKey(chk_Section& section, chk_Statement& statement, const chk_Param& param, bool cutBySpace);
   void CheckInput(chk_Section& section, chk_Statement& statement, const chk_Param& param, lst_Kind kind,
                   bool cutBySpace);
   void CheckLabel(chk_Section& section, chk_Statement& statement, const std::string& label, size_t at,

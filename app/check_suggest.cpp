@@ -2,26 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/words.h"
+
 std::string chk_Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return lower;
-}
-
-size_t chk_Distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
-  for (size_t i = 1; i <= a.size(); i++) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); j++) {
-      size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 namespace {
@@ -38,7 +25,7 @@ std::optional<std::string> chk_Closest(std::string_view word, const std::vector<
   std::optional<std::string> found;
   for (const std::string& candidate : candidates) {
     if (candidate == word) continue;
-    size_t score = chk_Distance(chk_Lower(word), chk_Lower(candidate));
+    size_t score = wrd_Distance(chk_Lower(word), chk_Lower(candidate));
     if (score > limit) score = BeginsOther(word, candidate) ? kPrefixScore : kPrefixScore + 1;
     if (score < best) best = score, found = candidate;
   }

@@ -1,6 +1,6 @@
-// Suggestions in tarnu check's messages: how far apart two words are (edits), which of a list of
-// candidates a misspelt word probably meant, and the "; did you mean ...?" that ends a message.
-// Words are compared in lower case; a word is never suggested for itself.
+// Suggestions in tarnu check's messages: which of a list of candidates a misspelt word probably
+// meant, and the "; did you mean ...?" that ends a message. Words are compared in lower case; a
+// word is never suggested for itself.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,6 @@
 
 // The text with A-Z in lower case (nothing else changes).
 std::string chk_Lower(std::string_view text);
-
-// Insertions, deletions and substitutions that turn a into b (Levenshtein).
-size_t chk_Distance(std::string_view a, std::string_view b);
 
 // The candidate that was probably meant: the nearest within two edits (one for words of up to four
 // letters), else one that begins the word or that the word begins ("rotate" for "rot"); the first

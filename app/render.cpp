@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/command.h"
 #include "app/runner.h"
@@ -17,6 +18,7 @@
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/mp3.h"
 #include "platform/music.h"
 #include "platform/recorder.h"
 #include "platform/video.h"
@@ -97,7 +99,8 @@ class VideoRender {
     if (event.kind == tml_Event::Speed) speed_ = event.speed;
   }
 
-  void Finish(int64_t frames) {
+  // Ends the video; note ends the last line (what made it silent, when something did).
+  void Finish(int64_t frames, const std::string& note) {
     std::string error;
     if (!encoder_->Finish(error)) Fail(error);
     double from = options_.section.empty() ? 0 : options_.music;
@@ -109,7 +112,8 @@ class VideoRender {
     if (renamed) Fail("can't write '" + output_ + "'");
     finished_ = true;
     if (interactive_) std::fprintf(stderr, "\n");
-    std::fprintf(stderr, "tarnu: wrote %s: %s\n", output_.c_str(), Summary(options_, frames, Since(started_)).c_str());
+    std::fprintf(stderr, "tarnu: wrote %s: %s%s\n", output_.c_str(), Summary(options_, frames, Since(started_)).c_str(),
+                 note.c_str());
   }
 
  private:
@@ -177,6 +181,26 @@ int64_t RenderSection(const cmd_RenderOptions& options, FrameRecorder& console, 
 
 }  // namespace
 
+namespace {
+
+// What makes a render silent where its author may expect sound, for the end of its last line: no
+// music file to read (the frames are made all the same; a video stops at it), and a section whose
+// --music starts past the music's end. "" when neither.
+std::string SilenceNote(const cmd_RenderOptions& options, const run_Show& show, bool video) {
+  bool forShow = options.section.empty(), forSection = !std::isnan(options.music);
+  if (show.music.empty() || !(forShow || forSection)) return "";
+  std::optional<size_t> length = mp3_Length(show.music.c_str());
+  if (!length) return video ? "" : " without music (can't read '" + show.music + "')";
+  double seconds = double(*length) / mzx_BytesPerSecond;
+  if (!(video && forSection && !forShow && options.music >= seconds)) return "";
+  char note[160];
+  std::snprintf(note, sizeof note, " without sound (--music %g is past the end of '%s', %.3f s long)", options.music,
+                show.music.c_str(), seconds);
+  return note;
+}
+
+}  // namespace
+
 std::string cmd_RenderUsage(const cmd_RenderOptions& options, bool secondsGiven) {
   if (options.section.empty()) {
     if (secondsGiven || !std::isnan(options.music)) return "--seconds and --music go with --section";
@@ -197,6 +221,7 @@ int cmd_Render(const cmd_RenderOptions& options) {
   show.music = mzx_MusicFile;
   if (options.section.empty() || !std::isnan(options.music)) show = run_LoadShow();
   if (options.section.empty()) run_ResolveEnd(show);
+  std::string silence = SilenceNote(options, show, !output.empty());
   std::unique_ptr<VideoRender> video;
   if (!output.empty()) {
     video = std::make_unique<VideoRender>(options, output, show);
@@ -223,8 +248,8 @@ int cmd_Render(const cmd_RenderOptions& options) {
     status = run_PlayShow(hooks, show);
   }
   std::fflush(stdout);  // the trace and the fingerprints come before the last line
-  if (video) video->Finish(shown);
-  else std::fprintf(stderr, "tarnu: %s\n", Summary(options, shown, Since(started)).c_str());
+  if (video) video->Finish(shown, silence);
+  else std::fprintf(stderr, "tarnu: %s%s\n", Summary(options, shown, Since(started)).c_str(), silence.c_str());
   return status;
 }
 

@@ -54,6 +54,11 @@ class Value : public PlugIn {
   Bitmap* AnswerStream(int32_t width, int32_t height) final;  // "stream request on value plugin"
 };
 
+// The definition of the innermost request under way; after a request error, the definition whose
+// plug-in raised it (until the next request begins), so that a checker can name its label. Null
+// when none, or for a plug-in made for a parameter value.
+const Definition* plg_Answering();
+
 // A stream request on an input that must answer with a picture; an input that answers with none
 // (a screen used as an input) is the request error "stream input gave no picture".
 Bitmap* plg_RequestPicture(PlugIn& input, int32_t width, int32_t height);

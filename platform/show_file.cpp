@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/words.h"
+
 namespace {
 
 // ---- Words and numbers -------------------------------------------------------------------------
@@ -53,29 +55,13 @@ std::optional<double> Decimal(std::string_view word) {
   return value;
 }
 
-// Insertions, deletions and substitutions that turn a into b.
-size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
-  for (size_t i = 1; i <= a.size(); i++) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); j++) {
-      size_t substituted = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-      diagonal = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, substituted});
-    }
-  }
-  return row[b.size()];
-}
-
 // " (did you mean 'x'?)" for the closest of the words within two edits, or nothing.
 template <class Words>
 std::string Suggest(std::string_view word, const Words& words) {
   std::string_view best;
   size_t bestDistance = 3;
   for (std::string_view candidate : words) {
-    size_t distance = Distance(word, candidate);
+    size_t distance = wrd_Distance(word, candidate);
     if (distance < bestDistance) best = candidate, bestDistance = distance;
   }
   return best.empty() ? std::string() : " (did you mean '" + std::string(best) + "'?)";

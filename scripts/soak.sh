@@ -20,6 +20,7 @@ passes=2
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$source_show"/tarnu.plg "$source_show"/tarnu.dat "$source_show"/tarnu.mp3 "$work"/
+if [ -f "$source_show/tarnu.show" ]; then cp "$source_show/tarnu.show" "$work"/; fi
 cp "$work/tarnu.plg" "$work/original.plg"
 
 show_seconds=$("$tarnu" render --dir "$work" --fps 10 2>&1 >/dev/null | sed -n 's/.* frames, \([0-9.]*\) s of show.*/\1/p')

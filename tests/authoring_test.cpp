@@ -101,7 +101,9 @@ TEST(Authoring, RenderWithoutVideoSumsUp) {
   WriteShow(show, MakeShowScript("output = screen(pal=p.pal,xres=4,yres=4);\n"));
   RunResult whole = RunTarnu("render --fps 2", show.path());
   ASSERT_EQ(whole.status, 0) << whole.output;
-  EXPECT_TRUE(std::regex_search(whole.output, std::regex(R"(\ntarnu: 641 frames, 320\.5 s of show, rendered in \d+\.\d s\n$)")))
+  // The folder has no music: the last line says the render went without it.
+  EXPECT_TRUE(std::regex_search(
+      whole.output, std::regex(R"(\ntarnu: 641 frames, 320\.5 s of show, rendered in \d+\.\d s without music \(can't read 'tarnu\.mp3'\)\n$)")))
       << whole.output;
 }
 

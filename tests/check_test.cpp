@@ -48,6 +48,7 @@ const std::vector<std::pair<std::string, std::string>> kEntries = {
     {"pic.png", Picture()},
     {"bad.png", "hello, I am no picture at all"},
     {"cut.png", Picture().substr(0, 40)},
+    {"map.2/lmap.log", ""},
 };
 
 // "LINE:COLUMN: severity: message" for every finding of the section s of the script.
@@ -191,6 +192,24 @@ const CheckCase kCases[] = {
     {"MissingPalette", PIC "output = screen(in=pic,pal=none.pal);\n", {"3:28: error: 'none.pal' is not in tarnu.dat"}},
     {"ShortPalette", PIC "output = screen(in=pic,pal=short.pal);\n",
      {"3:28: error: palette 'short.pal' holds 500 bytes, not 768"}},
+    {"PictureAsPalette", PIC "output = screen(in=pic,pal=pic.png);\n",
+     {"3:28: error: 'pic.png' is a picture (a PNG file), not a palette: a palette is a file of 768 bytes, 256 "
+      "entries of red, green and blue levels 0 to 63"}},
+    {"KeyWithoutItsQuote", "k = key(inc=+,dec=a,max=63);\n" PIC "output = screen(in=pic,pal=p.pal,shade=k);\n",
+     {"2:13: warning: inc= reads '+' as the number 0, no key: a key is written with a quote before its character, "
+      "inc='+",
+      "2:19: error: dec= reads 'a' as a label: a key is written with a quote before its character, dec='a"}},
+    {"PathShortOfPoints", "p = path(num=5,type=2,y=1,2,3);\n" PIC "output = screen(in=pic,pal=p.pal,shade=p);\n",
+     {"2:14: warning: num=5 reads 5 points, but y= gives 3: the missing ones are 0, and the curve runs to 0 after "
+      "the last one given"}},
+    {"SceneSlotWithoutLightmaps", "s3 = scene(bsp=none.bsp,idx=1);\noutput = screen(in=s3,pal=p.pal);\n",
+     {"2:16: error: 'none.bsp' is not in tarnu.dat",
+      "2:29: warning: slot 1 has no lightmaps in tarnu.dat (no 'map.1/lmap.log'): the scene draws black (it has "
+      "those of slot 2: idx=)"}},
+    {"LabelNamedLikeItsPictureScript", "good = metagram(mg=good,speed=2);\noutput = screen(in=good,pal=p.pal);\n",
+     {"2:20: error: picture script 'good' is looked for at the first line that begins with 'good', and that is "
+      "line 2, a definition of the label 'good': give the label or the script another name"},
+     kPictureScripts},
     {"MissingBumpPictureIsLeftOut", "o = object(obj=none.msh,bump=none.png);\noutput = screen(in=o,pal=p.pal);\n",
      {"2:16: error: 'none.msh' is not in tarnu.dat",
       "2:30: warning: 'none.png' is not in tarnu.dat: the object goes without it"}},
@@ -198,7 +217,9 @@ const CheckCase kCases[] = {
     {"BuildError", PIC "c = cache(size=1,in=pic);\noutput = screen(in=c,pal=p.pal);\n",
      {"3:1: error: building it stops the show: too small cache size"}},
     {"RequestError", PIC "m = mixer(op=99,tex=pic);\noutput = screen(in=m,pal=p.pal);\n",
-     {"1:0: error: its first frame stops the show: unknown operation request"}},
+     {"3:1: error: its first frame stops the show: unknown operation request"}},
+    {"RequestErrorOfAValue", "t = oscilator(fce=9);\nz = zoomer(rot=t);\noutput = screen(in=z,pal=p.pal);\n",
+     {"2:1: error: its first frame stops the show: unsupported function"}},
     // Picture scripts: their float variables are parameters of their metagram.
     {"PictureScriptVariable", "g = metagram(mg=good,speed=2);\noutput = screen(in=g,pal=p.pal);\n", {},
      kPictureScripts},

@@ -173,6 +173,23 @@ TEST(Factory, RequestErrorLeavesLaterRequestsWorking) {
   EXPECT_NE(picture, nullptr);
 }
 
+// A request error says, on standard error, which definition raised it: the innermost plug-in that
+// failed, not the root that was asked.
+TEST(Factory, RequestErrorNamesTheDefinitionThatRaisedIt) {
+  Harness h("s: mixer(op=2);\nz = zoomer(tex=s,rot=s);\nm = mixer(op=2,tex=z);\n");
+  try {
+    h.Request("m", 8, 8);
+    FAIL() << "no request error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.what(), std::string("\n\n-> Error: value request on stream plugin !\n"));
+    std::string detail = error.detail();
+    ASSERT_NE(detail.find(':'), std::string::npos);
+    EXPECT_EQ(detail.substr(detail.find(':')),
+              ":2: label 's' (a mixer, which gives pictures): value request on stream plugin");
+    EXPECT_EQ(plg_Answering(), h.Get("s")->definition);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factory, GraphErrorTest, testing::ValuesIn(kGraphErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 

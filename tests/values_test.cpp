@@ -303,7 +303,10 @@ TEST(SelectorProbe, Refusals) {
       {"num=2,type=1,k1=999", "\n\n-> Error: scan code out of range !\n"},
       {"num=2,type=0,inc='a,dec=-5", "\n\n-> Error: scan code out of range !\n"},
       // A value left out is a blank layer: asked for a value, it refuses.
-      {"num=2,type=3,t2=-1,v1=1", "\n\n-> Error: value request on stream plugin !\n"},
+      // (and standard error says which definition was asked).
+      {"num=2,type=3,t2=-1,v1=1",
+       "\n\n-> Error: value request on stream plugin !\n"
+       "tarnu.plg:2: label 's' (a selector, which gives numbers): value request on stream plugin\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Probe(std::string("s = selector(") + c.selector + ");\n", "s", "0").failure, c.line) << c.selector;
 }
