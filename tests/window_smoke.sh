@@ -28,8 +28,17 @@ done
 if [ -n "$window" ]; then
   # Frames follow each other at once; a moment lets the first ones land.
   sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  echo "$WIDTH $HEIGHT" >"$out/size"
+  # The window found may still be one of SDL's passing helpers that has gone since: its geometry
+  # is asked again, on the window found anew, until one answers.
+  geometry=
+  for _ in $(seq 1 50); do
+    geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) && [ -n "$geometry" ] && break
+    geometry=
+    sleep 0.2
+    window=$(timeout 5 xdotool search --onlyvisible --name '^tarnu$' 2>/dev/null | head -n 1)
+  done
+  eval "$geometry"
+  echo "${WIDTH:-0} ${HEIGHT:-0}" >"$out/size"
   grab() {
     ffmpeg -nostdin -loglevel error -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
       -frames:v 1 -f rawvideo -pix_fmt rgb24 -y "$1"
