@@ -1,9 +1,9 @@
-// libFuzzer target for tarnu check: the input is a whole "tarnu.plg". The eleven sections of the
-// show are checked over a small fixed archive: the compiler's units and their lines, statements and
-// parameters, expression scans, reachability, and the build of every section that shows no error.
-// Every finding must point into the script (a line it has, a column within it). Picture scripts
-// have a budget of steps, as in the picture target. Crashes, hangs, leaks and undefined behaviour
-// are findings of the fuzzer.
+// libFuzzer target for tarnu check: the input is a byte that chooses a section of the show
+// (fuzz_ChooseSection), then a whole "tarnu.plg". That section is checked over a small fixed
+// archive: the compiler's units and their lines, statements and parameters, expression scans,
+// reachability, and its build when it shows no error. Every finding must point into the script (a
+// line it has, a column within it). Picture scripts have a budget of steps, as in the picture
+// target. Crashes, hangs, leaks and undefined behaviour are findings of the fuzzer.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,16 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool bounded = (mg_SetStepLimit(20000), true);
   (void)bounded;
   static const MemoryFile archive(fuzz_SmallArchive());
-  static std::vector<std::string> sections = [] {
-    std::vector<std::string> names;
-    for (const tml_Scene& scene : tml_BuiltIn().scenes) names.emplace_back(scene.section);
-    return names;
-  }();
-  MemoryFile script(data, size);
+  static const std::string archivePath = archive.path();
+  if (size == 0) return 0;
+  const uint8_t* text = data + 1;
+  size_t length = size - 1;
+  MemoryFile script(text, length);
   if (!script.ok()) return 0;
   std::string path = script.path();
-  int32_t lines = Lines(data, size);
-  for (const chk_Diagnostic& found : chk_Check(path, archive.path(), sections)) {
+  int32_t lines = Lines(text, length);
+  for (const chk_Diagnostic& found : chk_Check(path, archivePath, {fuzz_ChooseSection(data[0], path.c_str())})) {
     if (found.line < 0 || found.line > lines || found.column < 0) std::abort();
     if (found.caretAt > int32_t(found.source.size())) std::abort();
     (void)chk_Format(found);

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/script.h"
+#include "core/timeline.h"
+
 namespace {
 
 void Big32(std::string& out, uint32_t value) {
@@ -73,4 +76,14 @@ std::string fuzz_SmallArchive() {
     data += bytes;
   }
   return directory + data;
+}
+
+std::string fuzz_ChooseSection(uint8_t selector, const char* scriptPath) {
+  const std::vector<tml_Scene>& scenes = tml_BuiltIn().scenes;
+  size_t named = selector % scenes.size();
+  for (size_t k = 0; k < scenes.size(); k++) {
+    const std::string& section = scenes[(named + k) % scenes.size()].section;
+    if (plg_FindSection(scriptPath, section) >= 0) return section;
+  }
+  return scenes[named].section;
 }

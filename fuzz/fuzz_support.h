@@ -1,5 +1,6 @@
-// What the fuzz targets share: an input as a file the engine can open by name, and a small fixed
-// archive (a palette and a few pictures) for the script target to build graphs over.
+// What the fuzz targets share: an input as a file the engine can open by name, a small fixed
+// archive (a palette and a few pictures) for the script targets to build graphs over, and the
+// choice of the one section a script input is run for.
 #pragma once
 
 #include <sys/mman.h>
@@ -31,3 +32,9 @@ class MemoryFile {
 // An archive holding "p.pal" (768 bytes of 6-bit levels), "pic.png" (8 x 8 grey), "rgb.png"
 // (4 x 2 truecolour) and "a.ani" (a vector animation of two keyframes, a triangle and a quad).
 std::string fuzz_SmallArchive();
+
+// The section of the built-in show that a script target runs for an input: the input's first byte
+// names one (its value modulo eleven, in running order), and the first section from that one on,
+// around the order, whose header the script at scriptPath has is taken; when the script has none
+// of them, the one named (whose absence is then what runs).
+std::string fuzz_ChooseSection(uint8_t selector, const char* scriptPath);

@@ -1,8 +1,17 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora: a few tiny PNGs, one of each kind the decoder handles;
-archives; scripts; parameter expressions; vector animations. (The MP3 seeds are small files made once with ffmpeg.)"""
+archives; scripts; parameter expressions; meshes; OBJ files; vector animations. (The MP3 seeds are
+small files made once with ffmpeg.) Script and mesh inputs begin with a byte that chooses what
+runs: a script seed is written once for every show section it has, a mesh seed once for every
+shading mode with and without the bump table (and once half a key frame on).
+
+  make_corpus.py                  writes every seed folder
+  make_corpus.py --script FILE..  puts the selector bytes in front of whole scripts (a finding
+                                  kept from before the selector): FILE becomes FILE's stem plus
+                                  one file a section it has"""
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -72,6 +81,36 @@ ARCHIVES = {
     "folders.dat": archive([("map.0/lmap.log", b"1 2 3\n"), ("map.0/o00f000.png", SEEDS["grey1.png"]), ("empty", b"")]),
     "offset_past_end.dat": struct.pack("<I", 1) + struct.pack("<I", 4000) + b"far".ljust(20, b"\0"),
 }
+
+# The built-in show's sections in running order: a script input's first byte names one (its value
+# modulo eleven), and the targets run the first from there on that the script has.
+SECTIONS = ["kolmar.plg", "intro.plg", "vlak.plg", "horal.plg", "panaca.plg", "vlek.plg", "baletky.plg", "sachta.plg",
+            "vytah.plg", "kino.plg", "outtro.plg"]
+
+
+def sections_of(script):
+    """The places in SECTIONS of the sections whose header the script has: a line that begins with
+    the name, as the compiler finds a section."""
+    lines = script.split(b"\n")
+    return [i for i, name in enumerate(SECTIONS) if any(line.startswith(name.encode()) for line in lines)]
+
+
+def per_section(name, script):
+    """A seed a section the script has (the first section when it has none): its selector byte,
+    then the script; named after the script and the section."""
+    stem, ext = os.path.splitext(name)
+    return {"%s.%s%s" % (stem, SECTIONS[i].split(".")[0], ext): bytes([i]) + script for i in sections_of(script) or [0]}
+
+
+def per_mode(name, mesh_input):
+    """A seed a shading mode (0-10), with and without the bump table, and one of mode 0 half a key
+    frame on: the mesh target's selector byte (mode + 11 * bump + 22 * half), then the mesh and its
+    view bytes."""
+    stem, ext = os.path.splitext(name)
+    choices = [(mode, bump, 0) for mode in range(11) for bump in (0, 1)] + [(0, 0, 1)]
+    return {"%s.m%d%s%s%s" % (stem, mode, "b" if bump else "", "h" if half else "", ext): bytes([mode + 11 * bump + 22 * half])
+            + mesh_input for mode, bump, half in choices}
+
 
 SHOW = os.path.join(HERE, "..", "demo", "tarnu.plg")
 SCRIPTS = {
@@ -226,12 +265,30 @@ def write(folder, seeds):
             f.write(data)
 
 
-write("png", SEEDS)
-write("archive", ARCHIVES)
-with open(SHOW, "rb") as show:
-    SCRIPTS["show.plg"] = show.read()
-write("script", SCRIPTS)
-write("expression", EXPRESSIONS)
-write("mesh", MESHES)
-write("obj", OBJS)
-write("animation", ANIMATIONS)
+def selected(seeds, split):
+    return {name: data for seed, body in seeds.items() for name, data in split(seed, body).items()}
+
+
+def convert_scripts(paths):
+    for path in paths:
+        with open(path, "rb") as f:
+            script = f.read()
+        for name, data in per_section(os.path.basename(path), script).items():
+            with open(os.path.join(os.path.dirname(path), name), "wb") as f:
+                f.write(data)
+        os.remove(path)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["--script"]:
+        convert_scripts(sys.argv[2:])
+        sys.exit(0)
+    write("png", SEEDS)
+    write("archive", ARCHIVES)
+    with open(SHOW, "rb") as show:
+        SCRIPTS["show.plg"] = show.read()
+    write("script", selected(SCRIPTS, per_section))
+    write("expression", EXPRESSIONS)
+    write("mesh", selected(MESHES, per_mode))
+    write("obj", OBJS)
+    write("animation", ANIMATIONS)

@@ -1,8 +1,9 @@
-// libFuzzer target for the mesh loader and the renderer: the input is a mesh file, read as the
-// archive's stream would be, followed by bytes that choose how it is seen. A mesh that loads is
-// drawn at two frames (half a key frame apart) in every shading mode, with and without a bump
-// table, onto a small target with guard bytes around it; a write outside the target or its images
-// is a finding, as are crashes, hangs, leaks and undefined behaviour.
+// libFuzzer target for the mesh loader and the renderer: the input is a byte that chooses how the
+// mesh is drawn (its value modulo eleven is the shading mode, value / 11 % 2 adds the bump table,
+// value / 22 % 2 moves the frame on by half a key frame), then a mesh file, read as the archive's
+// stream would be, then bytes that choose how it is seen. A mesh that loads is drawn so, once, onto
+// a small target with guard bytes around it; a write outside the target or its images is a
+// finding, as are crashes, hangs, leaks and undefined behaviour.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,9 @@ struct Images {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Images* images = new Images;  // kept for the run
   static uint8_t* canvas = new uint8_t[kWidth * kHeight + 2 * kGuard];
+  if (size == 0) return 0;
+  const uint8_t choice = data[0];
+  data++, size--;
   std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!file) return 0;
   std::unique_ptr<Mesh> mesh = mesh_Read(file);
@@ -86,17 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
   if (!mesh || used < 0 || size_t(used) > size) return 0;
   MeshView view = ViewFrom(data + used, size - size_t(used));
+  view.type = choice % kMeshModeCount;
+  const BumpTable* bump = choice / kMeshModeCount % 2 ? &images->bump : nullptr;
+  if (choice / (2 * kMeshModeCount) % 2) view.frame += 0.5f;
   Bitmap target{kWidth, kHeight, canvas + kGuard, {}};
-  for (int32_t mode = 0; mode < kMeshModeCount; mode++)
-    for (const BumpTable* bump : {static_cast<const BumpTable*>(nullptr), static_cast<const BumpTable*>(&images->bump)})
-      for (float step : {0.f, 0.5f}) {
-        std::memset(canvas, kGuardByte, kWidth * kHeight + 2 * kGuard);
-        MeshView v = view;
-        v.type = mode;
-        v.frame = view.frame + step;
-        mesh_Render(*mesh, v, bump, images->texture, target);
-        for (size_t i = 0; i < kGuard; i++)
-          if (canvas[i] != kGuardByte || canvas[kGuard + kWidth * kHeight + i] != kGuardByte) std::abort();
-      }
+  std::memset(canvas, kGuardByte, kWidth * kHeight + 2 * kGuard);
+  mesh_Render(*mesh, view, bump, images->texture, target);
+  for (size_t i = 0; i < kGuard; i++)
+    if (canvas[i] != kGuardByte || canvas[kGuard + kWidth * kHeight + i] != kGuardByte) std::abort();
   return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mp3_Sound sound;
   if (mp3_Decode(file.path().c_str(), sound)) return 0;
   if (sound.empty() || sound.size() % 4 != 0) std::abort();
-  std::vector<uint8_t> buffer(4096 * 4);
+  static std::vector<uint8_t> buffer(4096 * 4);  // the largest device buffer the input can choose
   size_t played = 0;
   for (size_t step = 0; played < sound.size(); step++) {
     size_t bytes = 4 * (1 + (size > 0 ? data[size - 1 - step % size] : 0) % 4096);

@@ -1,9 +1,9 @@
-// libFuzzer target for the script compiler and the factory: the input is a whole "tarnu.plg". Every
-// section of the show is compiled, its "output" built and asked for its prepare request and two
-// frames on the virtual clock, over a small fixed archive. Picture scripts in it have a budget of
-// steps, as in the picture target, so that one that never ends stops with the budget's error. Build
-// and request errors are normal outcomes; crashes, hangs, leaks and undefined behaviour are
-// findings.
+// libFuzzer target for the script compiler and the factory: the input is a byte that chooses a
+// section of the show (fuzz_ChooseSection), then a whole "tarnu.plg". That section is compiled, its
+// "output" built and asked for its prepare request and two frames on the virtual clock, over a
+// small fixed archive. Picture scripts in it have a budget of steps, as in the picture target, so
+// that one that never ends stops with the budget's error. Build and request errors are normal
+// outcomes; crashes, hangs, leaks and undefined behaviour are findings.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,14 +50,13 @@ void RunSection(std::string_view name, const char* scriptPath) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (Setup(), true);
   (void)ready;
-  MemoryFile script(data, size);
+  if (size == 0) return 0;
+  MemoryFile script(data + 1, size - 1);
   if (!script.ok()) return 0;
   std::string path = script.path();
-  for (const tml_Scene& scene : tml_BuiltIn().scenes) {
-    try {
-      RunSection(scene.section, path.c_str());
-    } catch (const FatalError&) {
-    }
+  try {
+    RunSection(fuzz_ChooseSection(data[0], path.c_str()), path.c_str());
+  } catch (const FatalError&) {
   }
   return 0;
 }

@@ -35,6 +35,56 @@ struct HandleCloser {
 };
 using Decoder = std::unique_ptr<mpg123_handle, HandleCloser>;
 
+// A file's bytes, read whole, as libmpg123's input: the decoder reads a few bytes at a time (one
+// byte at a time where it looks for the next frame header), which from memory costs no system call.
+struct FileBytes {
+  std::vector<uint8_t> bytes;
+  off_t at = 0;
+};
+
+std::optional<FileBytes> ReadWhole(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return std::nullopt;
+  constexpr size_t kPiece = 1 << 14;
+  FileBytes whole;
+  for (size_t got = kPiece; got == kPiece;) {
+    size_t before = whole.bytes.size();
+    whole.bytes.resize(before + kPiece);
+    got = std::fread(whole.bytes.data() + before, 1, kPiece, file);
+    whole.bytes.resize(before + got);
+  }
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return whole;
+}
+
+// read() and lseek() on the bytes.
+mpg123_ssize_t ReadBytes(void* handle, void* buffer, size_t count) {
+  FileBytes& file = *static_cast<FileBytes*>(handle);
+  if (size_t(file.at) >= file.bytes.size()) return 0;
+  size_t got = std::min(count, file.bytes.size() - size_t(file.at));
+  std::memcpy(buffer, file.bytes.data() + file.at, got);
+  file.at += off_t(got);
+  return mpg123_ssize_t(got);
+}
+
+off_t SeekBytes(void* handle, off_t offset, int whence) {
+  FileBytes& file = *static_cast<FileBytes*>(handle);
+  off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.at : whence == SEEK_END ? off_t(file.bytes.size()) : -1;
+  if (base < 0 || offset < -base || offset > std::numeric_limits<off_t>::max() - base) return -1;
+  return file.at = base + offset;
+}
+
+// Opens the decoder on the file's bytes from their start; without them (the file could not be
+// read) on its path, so that the decoder reports its own error.
+int Open(mpg123_handle* handle, const char* path, FileBytes* file) {
+  if (!file) return mpg123_open(handle, path);
+  file->at = 0;
+  int result = mpg123_replace_reader_handle(handle, ReadBytes, SeekBytes, nullptr);
+  return result == MPG123_OK ? mpg123_open_handle(handle, file) : result;
+}
+
 // mpg123's own code for the last failure of a handle, or the failing call's result.
 mzx_Error CantPlay(mpg123_handle* handle, int result) {
   int code = handle ? mpg123_errcode(handle) : MPG123_OK;
@@ -47,6 +97,27 @@ int RestrictOutput(mpg123_handle* handle) {
   if (result == MPG123_OK) result = mpg123_format_none(handle);
   if (result == MPG123_OK) result = mpg123_format(handle, kRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
   return result;
+}
+
+// Whether the frame count the header gives is one a file of length bytes could hold.
+bool InfoFramePlausible(const char* path, FileBytes* file) {
+  constexpr int64_t kSmallestFrame = 24;  // bytes: no MPEG audio frame is shorter
+  std::error_code error;
+  auto length = file ? file->bytes.size() : std::filesystem::file_size(path, error);
+  if (error) return true;
+  // libmpg123 reads the header itself, from whichever early frame it syncs on; its gapless
+  // handling is what stalls on a damaged count, so the probe runs without it.
+  int result = MPG123_OK;
+  Decoder handle(mpg123_new(nullptr, &result));
+  if (!handle || RestrictOutput(handle.get()) != MPG123_OK ||
+      mpg123_param(handle.get(), MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
+      Open(handle.get(), path, file) != MPG123_OK)
+    return true;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) return true;
+  int64_t frames = mpg123_framelength(handle.get());
+  return frames <= int64_t(length) / kSmallestFrame + 1;
 }
 
 std::optional<mzx_Error> DecodeAll(mpg123_handle* handle, mp3_Sound& sound) {
@@ -107,23 +178,8 @@ std::optional<mzx_Error> DecodeWave(const char* path, mp3_Sound& sound) {
 }  // namespace
 
 bool mp3_InfoFramePlausible(const char* path) {
-  constexpr int64_t kSmallestFrame = 24;  // bytes: no MPEG audio frame is shorter
-  std::error_code error;
-  auto length = std::filesystem::file_size(path, error);
-  if (error) return true;
-  // libmpg123 reads the header itself, from whichever early frame it syncs on; its gapless
-  // handling is what stalls on a damaged count, so the probe runs without it.
-  int result = MPG123_OK;
-  Decoder handle(mpg123_new(nullptr, &result));
-  if (!handle || RestrictOutput(handle.get()) != MPG123_OK ||
-      mpg123_param(handle.get(), MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
-      mpg123_open(handle.get(), path) != MPG123_OK)
-    return true;
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  if (mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK) return true;
-  int64_t frames = mpg123_framelength(handle.get());
-  return frames <= int64_t(length) / kSmallestFrame + 1;
+  std::optional<FileBytes> file = ReadWhole(path);
+  return InfoFramePlausible(path, file ? &*file : nullptr);
 }
 
 std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
@@ -135,13 +191,15 @@ std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
   }
   int result = mpg123_init();  // a no-op since mpg123 1.27, needed before
   if (result != MPG123_OK) return CantPlay(nullptr, result);
+  std::optional<FileBytes> whole = ReadWhole(path);  // outlives the handle that reads it
+  FileBytes* file = whole ? &*whole : nullptr;
   Decoder handle(mpg123_new(nullptr, &result));
   if (!handle) return CantPlay(nullptr, result);
   result = RestrictOutput(handle.get());
-  if (result == MPG123_OK && !mp3_InfoFramePlausible(path))
+  if (result == MPG123_OK && !InfoFramePlausible(path, file))
     result = mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0);
   if (result != MPG123_OK) return CantPlay(handle.get(), result);
-  result = mpg123_open(handle.get(), path);
+  result = Open(handle.get(), path, file);
   if (result != MPG123_OK) return CantPlay(handle.get(), result);
   std::optional<mzx_Error> error = DecodeAll(handle.get(), sound);
   if (error) sound.clear();
@@ -151,14 +209,16 @@ std::optional<mzx_Error> mp3_Decode(const char* path, mp3_Sound& sound) {
 std::optional<size_t> mp3_Length(const char* path) {
   mp3_Sound sound;
   if (IsWave(path)) return mp3_Decode(path, sound) ? std::nullopt : std::optional<size_t>(sound.size());
+  std::optional<FileBytes> whole = ReadWhole(path);
+  FileBytes* file = whole ? &*whole : nullptr;
   int result = MPG123_OK;
   Decoder handle(mpg123_new(nullptr, &result));
   if (!handle || RestrictOutput(handle.get()) != MPG123_OK) return std::nullopt;
-  if (!mp3_InfoFramePlausible(path) && mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0) != MPG123_OK)
+  if (!InfoFramePlausible(path, file) && mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0) != MPG123_OK)
     return std::nullopt;
   long rate = 0;
   int channels = 0, encoding = 0;
-  if (mpg123_open(handle.get(), path) != MPG123_OK || mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK ||
+  if (Open(handle.get(), path, file) != MPG123_OK || mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK ||
       mpg123_scan(handle.get()) != MPG123_OK)
     return std::nullopt;
   off_t samples = mpg123_length(handle.get());  // at the output's rate
